@@ -1,0 +1,151 @@
+// Bodies of the host's device classes, as the stand-in host provides them.
+#include <algorithm>
+#include <stdexcept>
+
+#include <json/writer.h>
+
+#include "plugin/host/provider.hpp"
+#include "record.hpp"
+#include "vhost/transport.hpp"
+
+using vhost::BytesOf;
+using vhost::Record;
+
+VDeviceInterface::~VDeviceInterface() = default;
+
+QZNVDevice::QZNVDevice() = default;
+QZNVDevice::~QZNVDevice() = default;
+
+std::string QZNVDevice::Get_Value(unsigned int, const std::string&) const {
+  throw std::out_of_range("数据未就绪");
+}
+
+int QZNVDevice::DeviceIoControl(int code, const void* in, int inLen, void*, int outLen,
+                                int&) {
+  Record(hostObserver_, "DeviceIoControl", code,
+         BytesOf(in, inLen > 0 ? static_cast<std::size_t>(inLen) : 0), inLen, outLen);
+  return 0;
+}
+
+void QZNVDevice::Reset() {}
+bool QZNVDevice::InitV(QZNVDevice*, unsigned int, const Json::Value&) { return true; }
+bool QZNVDevice::Init(std::weak_ptr<QZNController>, unsigned int, const Json::Value&) {
+  return true;
+}
+bool QZNVDevice::InitSetting(const Json::Value&) { return true; }
+bool QZNVDevice::IsSupportDevice(const std::string& model) const { return model == model_; }
+
+void QZNVDevice::SendSP(int number, const unsigned char* bytes, unsigned int length,
+                        bool urgent) {
+  Record(hostObserver_, "SendSP", number, BytesOf(bytes, length), length, urgent);
+}
+
+void QZNVDevice::SendDelayData(int) {}
+void QZNVDevice::SendDoData(int, char) {}
+int QZNVDevice::ReadDi(int) { return 0; }
+float QZNVDevice::ReadAi(int) { return 0; }
+std::string QZNVDevice::Get_SP_Value(unsigned int, const std::string&) { return {}; }
+int QZNVDevice::RefreshStatus() { return 0; }
+
+bool QZNVDevice::CheckThreshold(const std::string& signalId, const std::string& signalName,
+                                const float& value, int kind) {
+  Record(hostObserver_, "CheckThreshold", signalId, signalName, value, kind);
+  // The stand-in host has no limits of its own for analog signals: the check
+  // is queued for the batch evaluation as a rule that is not in alarm.
+  ruleValues_.push_back(rule_value{0, signalId, signalName, {}, {}, false});
+  return false;
+}
+
+bool QZNVDevice::CheckThresholdBool(int level, const std::string& signalId,
+                                    const std::string& alarmId, const std::string& valueText,
+                                    const std::string& message, bool alarm,
+                                    unsigned short seq) {
+  Record(hostObserver_, "CheckThresholdBool", level, signalId, alarmId, valueText, message,
+         alarm, static_cast<int>(seq));
+  ruleValues_.push_back(rule_value{level, signalId, alarmId, valueText, message, alarm});
+  return alarm;
+}
+
+bool QZNVDevice::CheckAOReport(const std::string& signalId, float value) {
+  Record(hostObserver_, "CheckAOReport", signalId, value);
+  return true;
+}
+
+bool QZNVDevice::DoBatchCheckThreshold(const std::vector<rule_value>& rules) {
+  Record(hostObserver_, "DoBatchCheckThreshold", rules.size());
+  return std::any_of(rules.begin(), rules.end(), [](const rule_value& r) { return r.alarm; });
+}
+
+bool QZNVDevice::SaveDeviceHistory(const unsigned char* bytes, unsigned int length) {
+  Record(hostObserver_, "SaveDeviceHistory", BytesOf(bytes, length), length);
+  return true;
+}
+
+QZNSPDevice::QZNSPDevice() = default;
+QZNSPDevice::~QZNSPDevice() = default;
+
+void QZNSPDevice::Reset() { Record(hostObserver_, "Reset"); }
+bool QZNSPDevice::Init(std::weak_ptr<QZNController>, unsigned int, const Json::Value&) {
+  return true;
+}
+int QZNSPDevice::RefreshStatus() {
+  Record(hostObserver_, "RefreshStatus");
+  return 0;
+}
+int QZNSPDevice::process(unsigned char*, unsigned int) { return 0; }
+bool QZNSPDevice::IsProcessing() { return false; }
+bool QZNSPDevice::IsStalled() { return false; }
+int QZNSPDevice::SendData(const unsigned char*, unsigned int) { return 0; }
+int QZNSPDevice::SendParityData(const unsigned char*, unsigned int, EnumParity) { return 0; }
+
+bool QZNSPDevice::OpenPort() {
+  Record(hostObserver_, "OpenPort");
+  return line_ == nullptr || line_->Open();
+}
+
+void QZNSPDevice::ClosePort() {}
+
+SPModbus::SPModbus() = default;
+SPModbus::~SPModbus() = default;
+
+int SPModbus::process(unsigned char*, unsigned int) { return 0; }
+
+bool SPModbus::InitSetting(const Json::Value& settings) {
+  if (hostObserver_ != nullptr) {
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    Record(hostObserver_, "SPModbus::InitSetting", Json::writeString(compact, settings));
+  }
+  return true;
+}
+
+int SPModbus::modbus_read_registers(int address, int count) {
+  Record(hostObserver_, "modbus_read_registers", address, count);
+  pending_ = vhost::ModbusRequest{vhost::ModbusRequest::Kind::ReadHolding, address, count, {}};
+  return 0;
+}
+
+int SPModbus::modbus_write_register(int address, int value) {
+  Record(hostObserver_, "modbus_write_register", address, value);
+  pending_ = vhost::ModbusRequest{vhost::ModbusRequest::Kind::WriteSingle, address, 1,
+                                  {static_cast<std::uint16_t>(value)}};
+  return 0;
+}
+
+int SPModbus::modbus_write_registers(int address, int count, const unsigned short* values) {
+  const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+  Record(hostObserver_, "modbus_write_registers", address, count,
+         BytesOf(values, n * sizeof(unsigned short)));
+  pending_ = vhost::ModbusRequest{vhost::ModbusRequest::Kind::WriteMultiple, address, count,
+                                  std::vector<std::uint16_t>(values, values + n)};
+  return 0;
+}
+
+std::optional<vhost::ModbusRequest> SPModbus::TakeRequest() {
+  std::optional<vhost::ModbusRequest> request;
+  request.swap(pending_);
+  return request;
+}
+
+Provider::~Provider() = default;
+QZNSPDeviceProvider::~QZNSPDeviceProvider() = default;

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "vhost/host_call.hpp"
+
+namespace vhost {
+
+inline HostArg Arg(bool v) { return v; }
+inline HostArg Arg(int v) { return static_cast<std::int64_t>(v); }
+inline HostArg Arg(unsigned v) { return static_cast<std::int64_t>(v); }
+inline HostArg Arg(std::size_t v) { return static_cast<std::int64_t>(v); }
+inline HostArg Arg(float v) { return v; }
+inline HostArg Arg(const std::string& v) { return v; }
+inline HostArg Arg(const char* v) { return std::string(v); }
+inline HostArg Arg(Bytes v) { return v; }
+
+inline Bytes BytesOf(const void* p, std::size_t n) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  return Bytes{std::vector<std::uint8_t>(b, b + (p ? n : 0))};
+}
+
+// Tells the observer about one host call; costs nothing without one.
+template <class... A>
+void Record(HostObserver* observer, const char* name, const A&... args) {
+  if (observer == nullptr) return;
+  observer->OnHostCall(HostCall{name, {Arg(args)...}});
+}
+
+}  // namespace vhost

@@ -1,0 +1,16 @@
+#include <cstring>
+
+#include "plugin/ventaro_base.hpp"
+
+// Takes a record the host stored earlier as if a round had just delivered it.
+template <class Data, class Protocol, int SpNumber>
+bool UniDataDevice<Data, Protocol, SpNumber>::LoadFromCache(const unsigned char* bytes,
+                                                            int length) {
+  if (bytes == nullptr || length != static_cast<int>(kRecordSize)) return false;
+  std::memcpy(&data_, bytes, kRecordSize);
+  this->dataValid_ = true;
+  RoundDone();
+  return true;
+}
+
+template bool VentaroBase::LoadFromCache(const unsigned char*, int);

@@ -1,0 +1,49 @@
+#include "acquisition/block_plan.hpp"
+#include "control/command_codes.hpp"
+#include "plugin/ventaro.hpp"
+
+namespace {
+// A multiple-register write is acknowledged with the function code in word 0.
+constexpr std::int32_t kWriteMultipleFunction = 16;
+
+void StoreBlock(ventaro_Data_t& record, const BlockRow& block, const std::uint16_t* words) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&record) + block.offset, words,
+              static_cast<std::size_t>(block.count) * sizeof(std::uint16_t));
+}
+}  // namespace
+
+int ventaro::RefreshStatus() {
+  QZNSPDevice::RefreshStatus();
+  const BlockRow& first = kBlockPlan.front();
+  tab_ = first.tag;
+  modbus_read_registers(first.firstRegister, first.count);
+  return 1;
+}
+
+int ventaro::process_payload(tab_type, unsigned int) {
+  if (const BlockRow* block = BlockForTag(tab_)) {
+    StoreBlock(data_, *block, rxRegs_.data());
+    if (block->tag == kLastBlockTag) {
+      RoundDone();
+      return 0;
+    }
+    const BlockRow& next = block[1];
+    tab_ = next.tag;
+    modbus_read_registers(next.firstRegister, next.count);
+    return 1;
+  }
+  // Acknowledged words are compared as unsigned 16-bit values.
+  auto word = [this](int i) { return static_cast<std::int32_t>(rxRegs_[i]); };
+  if (tab_ == kCodeWriteSingle) {
+    writeResult_ = word(0) == expectedEcho_ ? kWriteMatched : kWriteMismatched;
+    Reset();
+    return 0;
+  }
+  if (tab_ == kCodeWriteMultiple) {
+    const bool matched = word(0) == kWriteMultipleFunction && word(1) == expectedEcho_;
+    writeResult_ = matched ? kWriteMatched : kWriteMismatched;
+    Reset();
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,24 @@
+#include <stdexcept>
+
+#include "acquisition/clock.hpp"
+#include "plugin/ventaro.hpp"
+
+namespace {
+// Data older than this (a whole minute and then some) counts as timed out.
+constexpr std::int64_t kFreshMicroseconds = 60'999'999;
+}
+
+// The board offers no single-variable queries; the answer only tells the host
+// how fresh the data is.
+std::string ventaro::Get_Value(unsigned int, const std::string&) const {
+  if (!dataValid_) throw std::out_of_range("数据未就绪");
+  const boost::posix_time::ptime now = device_clock::LocalNow();
+  const boost::posix_time::ptime last = roundTime_;
+  if (last.is_special()) {
+    if (last.is_pos_infinity()) throw std::out_of_range("不支持变量");
+    throw std::out_of_range("数据已超时");
+  }
+  const std::int64_t elapsed = (now - last).total_microseconds();
+  if (elapsed > kFreshMicroseconds) throw std::out_of_range("数据已超时");
+  throw std::out_of_range("不支持变量");
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "acquisition/block_plan.hpp"
+#include "acquisition/clock.hpp"
+#include "plugin/ventaro.hpp"
+#include "vhost/exchange.hpp"
+#include "vhost/host_call.hpp"
+#include "vhost/scripted_transport.hpp"
+
+namespace test_support {
+
+// A virtual wall clock for the device: tests set and step it.
+struct VirtualClock {
+  static inline std::time_t now = 1'700'000'000;  // 2023-11-14, a plausible site date
+  static std::time_t Read() { return now; }
+};
+
+// One ventaro device wired to a call log and an in-memory board.
+class DeviceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_clock::SetSource(&VirtualClock::Read);
+    device = std::make_unique<ventaro>();
+    device->SetHostObserver(&log);
+  }
+  void TearDown() override { device_clock::SetSource(nullptr); }
+
+  void SetRegister(int reg, std::uint16_t value) {
+    board.registers[static_cast<std::size_t>(reg)] = value;
+  }
+
+  // Runs one poll round against the board; true when it completed.
+  bool RunRound() {
+    device->RefreshStatus();
+    return vhost::RunExchange(*device, board).completed;
+  }
+
+  std::uint16_t RecordRegister(int reg) const { return RegisterValue(device->data_, reg); }
+
+  vhost::CallLog log;
+  vhost::ScriptedTransport board;
+  std::unique_ptr<ventaro> device;
+};
+
+// Collects what the device writes to standard output while it lives.
+class StdoutCapture {
+ public:
+  StdoutCapture() { ::testing::internal::CaptureStdout(); }
+  std::string Take() { return ::testing::internal::GetCapturedStdout(); }
+};
+
+template <class T>
+const T& ArgAs(const vhost::HostCall& call, std::size_t index) {
+  return std::get<T>(call.args.at(index));
+}
+
+}  // namespace test_support
