@@ -1,0 +1,30 @@
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <json/writer.h>
+
+#include "control/command_handlers.hpp"
+
+// GenJsonData takes viewMutex_ itself, so the lock is taken only after it.
+int CopyViewText(ventaro& device, const IoRequest& request) {
+  device.GenJsonData();
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(device.viewMutex_);
+    text = Json::FastWriter().write(device.dataView_);
+  }
+  request.written = static_cast<int>(text.size());
+  if (OutputRoom(request) < text.size()) return kRequestRefused;
+  std::memcpy(request.out, text.data(), text.size());
+  return 0;
+}
+
+int CopyViewPointer(ventaro& device, const IoRequest& request) {
+  device.GenJsonData();
+  Json::Value* view = &device.dataView_;
+  request.written = static_cast<int>(sizeof view);
+  if (OutputRoom(request) < sizeof view) return kRequestRefused;
+  std::memcpy(request.out, &view, sizeof view);
+  return 0;
+}
