@@ -7,7 +7,7 @@
 namespace {
 // Data older than this (a whole minute and then some) counts as timed out.
 constexpr std::int64_t kFreshMicroseconds = 60'999'999;
-}
+}  // namespace
 
 // The board offers no single-variable queries; the answer only tells the host
 // how fresh the data is. Queries come from any host thread while a round may

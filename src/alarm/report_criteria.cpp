@@ -37,8 +37,8 @@ std::optional<std::int64_t> PeriodSeconds(float minutes) {
 bool PeriodElapsed(const QZNVDevice::BAOSetting& rule, std::time_t now) {
   if (!rule.periodEnabled) return false;
   const std::optional<std::int64_t> period = PeriodSeconds(rule.periodMinutes);
-  return period && static_cast<std::int64_t>(now) >
-                       static_cast<std::int64_t>(rule.lastReportTime) + *period;
+  return period &&
+         static_cast<std::int64_t>(now) > static_cast<std::int64_t>(rule.lastReportTime) + *period;
 }
 
 }  // namespace

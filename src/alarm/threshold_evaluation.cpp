@@ -21,10 +21,11 @@ constexpr std::array<LimitKind, 2> kLimitKinds{{
     {[](float value, float limit) { return value >= limit; }, "高于阈值:"},
 }};
 
-const LimitKind& KindOf(bool isUpper) { return kLimitKinds[isUpper ? 1 : 0]; }
+const LimitKind& KindOf(bool isUpper) {
+  return kLimitKinds[isUpper ? 1 : 0];
+}
 
-bool NextActive(const LimitKind& kind, bool active, float value, float threshold,
-                float recover) {
+bool NextActive(const LimitKind& kind, bool active, float value, float threshold, float recover) {
   return active ? !kind.reaches(recover, value) : kind.reaches(value, threshold);
 }
 

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "alarm/report_criteria.hpp"
 #include "support/device_fixture.hpp"

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -6,8 +8,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/device_fixture.hpp"
 
@@ -124,8 +124,8 @@ TEST_F(RoundDone, ModeOneChecksEveryNumericAnalogSignalUnderItsDerivedId) {
   EXPECT_EQ(Complete(), "rvSize is 2\n");
   EXPECT_TRUE(viewed->viewLockWasFree);
   // Byte order of the labels: 室内 (E5 86 85) before 室外 (E5 A4 96).
-  EXPECT_EQ(log.Names(), Framed({"GenJsonData", "CheckThreshold", "CheckThreshold",
-                                 "CheckAOReport"}));
+  EXPECT_EQ(log.Names(),
+            Framed({"GenJsonData", "CheckThreshold", "CheckThreshold", "CheckAOReport"}));
   const auto checks = log.Named("CheckThreshold");
   EXPECT_EQ(ArgAs<std::string>(*checks[0], 0), "0126456719AB");
   EXPECT_EQ(ArgAs<std::string>(*checks[0], 1), "室内温度名");
@@ -150,10 +150,8 @@ TEST_F(RoundDone, ModeOneChecksEveryNumericAnalogSignalUnderItsDerivedId) {
 // round reaches the history.
 TEST_F(RoundDone, ModeOneSkipsLabelsWhoseValueIsNotANumber) {
   device->aiSignalMap_ = {
-      {"运行模式", {"MODE000001", "运行模式"}},
-      {"AlertArray", {"ALERT00001", "告警"}},
-      {"列表", {"LIST000001", "列表"}},
-      {"开关", {"FLAG000001", "开关"}},
+      {"运行模式", {"MODE000001", "运行模式"}}, {"AlertArray", {"ALERT00001", "告警"}},
+      {"列表", {"LIST000001", "列表"}},         {"开关", {"FLAG000001", "开关"}},
       {"室外温度", {"ABCDEFGHIJ", "室外温度"}},
   };
   viewed->nextView["运行模式"] = "自动";
@@ -285,8 +283,8 @@ TEST_F(RoundDone, TheViewLockIsHeldExactlyAroundTheChecks) {
   probe.Watch(device->viewMutex_);
   device->SetHostObserver(&probe);
   using Seen = std::vector<std::pair<std::string, bool>>;
-  const Seen framing{{"SendSP", false}, {"Reset", false}, {"RunCheckThreshold", false},
-                     {"GenJsonData", false}};
+  const Seen framing{
+      {"SendSP", false}, {"Reset", false}, {"RunCheckThreshold", false}, {"GenJsonData", false}};
   const struct {
     int mode;
     Seen checks;

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/device_fixture.hpp"
 
@@ -68,15 +68,20 @@ TEST_F(ThresholdEvaluation, LowerLimitRaisesAtThresholdAndClearsAtRecovery) {
 
 TEST_F(ThresholdEvaluation, NanNeitherRaisesNorClears) {
   RunSteps(true, 30, 28,
-           {{kNaN, "nan", false, ""}, {31, "31", true, "当前值31高于阈值:30"},
-            {kNaN, "nan", true, "当前值nan高于阈值:30"}, {27, "27", false, ""}});
+           {{kNaN, "nan", false, ""},
+            {31, "31", true, "当前值31高于阈值:30"},
+            {kNaN, "nan", true, "当前值nan高于阈值:30"},
+            {27, "27", false, ""}});
   RunSteps(false, 10, 12,
-           {{kNaN, "nan", false, ""}, {9, "9", true, "当前值9低于阈值:10"},
-            {kNaN, "nan", true, "当前值nan低于阈值:10"}, {13, "13", false, ""}});
+           {{kNaN, "nan", false, ""},
+            {9, "9", true, "当前值9低于阈值:10"},
+            {kNaN, "nan", true, "当前值nan低于阈值:10"},
+            {13, "13", false, ""}});
 }
 
 TEST_F(ThresholdEvaluation, NumbersAreQuotedAsTheirSinglePrecisionValues) {
-  RunSteps(true, 30.1f, 28, {{26.7f, "26.7000008", false, ""}, {31, "31", true, "当前值31高于阈值:30.1000004"}});
+  RunSteps(true, 30.1f, 28,
+           {{26.7f, "26.7000008", false, ""}, {31, "31", true, "当前值31高于阈值:30.1000004"}});
 }
 
 TEST_F(ThresholdEvaluation, EntriesWithoutANumberInTheViewAreSkippedAndKeepTheirState) {

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -6,8 +8,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/device_fixture.hpp"
 
@@ -61,7 +61,7 @@ TEST_F(ValueQuery, StatusByAgeOfTheLastRound) {
     std::time_t age;
     const char* status;
   } cases[] = {
-      {0, "不支持变量"},  {60, "不支持变量"},         {61, "数据已超时"},
+      {0, "不支持变量"},    {60, "不支持变量"},    {61, "数据已超时"},
       {3600, "数据已超时"}, {-3600, "不支持变量"},  // the clock was set back
   };
   for (const auto& c : cases) {
