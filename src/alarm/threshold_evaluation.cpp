@@ -7,10 +7,11 @@
 namespace {
 
 // How a table's limits are read. An upper table stands for high values, a
-// lower one for low values; both limits are inclusive, and the recovery limit
-// lies on the safe side of the threshold, so one comparison serves both
-// directions: reaches(v, threshold) raises, reaches(recover, v) clears. A NaN
-// reaches nothing, so it neither raises nor clears.
+// lower one for low values. Both limits are inclusive, so one comparison per
+// kind serves both steps: a value that reaches the threshold raises the alarm,
+// and a standing alarm clears once the recovery limit reaches the value (the
+// value is back at or beyond it on the safe side). A NaN reaches nothing, so
+// it neither raises nor clears.
 struct LimitKind {
   bool (*reaches)(float value, float limit);
   const char* relation;
