@@ -1,13 +1,85 @@
+#include <array>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "acquisition/clock.hpp"
 #include "plugin/ventaro_base.hpp"
 
+namespace {
+
+// Interface modes with checks of their own at the end of a round; the site
+// selects one in its settings.
+constexpr int kModeAnalogSignals = 1;
+constexpr int kModeThresholdTables = 5;
+
+// The host files the threshold check of an analog signal under a sibling of
+// the signal's id: the same id with these characters replaced.
+struct IdReplacement {
+  std::size_t position;
+  char character;
+};
+constexpr std::array<IdReplacement, 2> kThresholdIdReplacements{{{3, '6'}, {8, '1'}}};
+
+// None for an id too short to carry both characters; such a signal is left
+// unchecked rather than filed under a wrong id.
+std::optional<std::string> ThresholdSignalId(const std::string& signalId) {
+  std::string derived = signalId;
+  for (const IdReplacement& r : kThresholdIdReplacements) {
+    if (r.position >= derived.size()) return std::nullopt;
+    derived[r.position] = r.character;
+  }
+  return derived;
+}
+
+// Mode 1: every configured analog signal that the view shows as a number
+// goes through the host's threshold check and the report check. A label the
+// view lacks is added to it as null, so the view lists every configured
+// signal. A text, object or array under an analog label is a mismatch between
+// the definition file and the board; it is skipped like a missing value so
+// the round still reaches the history.
+template <class Device>
+void CheckAnalogSignals(Device& device) {
+  device.GenJsonData();
+  const std::lock_guard<std::mutex> lock(device.viewMutex_);
+  for (const auto& [label, signal] : device.aiSignalMap_) {
+    const auto& [signalId, signalName] = signal;
+    const Json::Value& member = device.dataView_[label];
+    if (!member.isNumeric()) continue;
+    const std::optional<std::string> thresholdId = ThresholdSignalId(signalId);
+    if (!thresholdId) continue;
+    const float value = member.asFloat();
+    device.CheckThreshold(*thresholdId, signalName, value, 1);
+    device.CheckAOReport(*thresholdId, signalId, value);
+  }
+}
+
+// Mode 5: the site's own limits, upper tables before lower ones.
+template <class Device>
+void CheckThresholdTables(Device& device) {
+  struct TableRun {
+    ThresholdTable Device::*table;
+    bool isUpper;
+  };
+  static constexpr std::array<TableRun, 4> kRuns{{
+      {&Device::upThresholdMap_, true},
+      {&Device::up2ThresholdMap_, true},
+      {&Device::lowThresholdMap_, false},
+      {&Device::low2ThresholdMap_, false},
+  }};
+  device.GenJsonData();
+  const std::lock_guard<std::mutex> lock(device.viewMutex_);
+  for (const TableRun& run : kRuns) device.CheckSignalThresholdMap(device.*run.table, run.isUpper);
+}
+
+}  // namespace
+
 template <class Data, class Protocol, int SpNumber>
 void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
-  if (!this->dataValid_) this->dataValid_ = true;
+  if (!this->dataValid_.load()) this->dataValid_.store(true);
   const boost::posix_time::ptime now = device_clock::LocalNow();
-  this->roundTime_ = now;
+  this->roundTime_.store(now);
   ++roundsCompleted_;
   data_.stamp = get_ttime(now);
   this->SendSP(SpNumber, RecordBytes(), kRecordSize, false);
@@ -15,6 +87,11 @@ void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
   this->alarmFlag_ = false;
   this->alarmSeq_ = 1;
   this->RunCheckThreshold();
+  switch (b_mode_) {
+    case kModeAnalogSignals: CheckAnalogSignals(*this); break;
+    case kModeThresholdTables: CheckThresholdTables(*this); break;
+    default: break;
+  }
   std::cout << "rvSize is " << this->ruleValues_.size() << '\n' << std::flush;
   this->alarmFlag_ = this->DoBatchCheckThreshold(this->ruleValues_) || this->alarmFlag_;
   this->SaveDeviceHistory(RecordBytes(), kRecordSize);

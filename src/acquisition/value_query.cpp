@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <stdexcept>
 
 #include "acquisition/clock.hpp"
@@ -6,14 +7,15 @@
 namespace {
 // Data older than this (a whole minute and then some) counts as timed out.
 constexpr std::int64_t kFreshMicroseconds = 60'999'999;
-}
+}  // namespace
 
 // The board offers no single-variable queries; the answer only tells the host
-// how fresh the data is.
+// how fresh the data is. Queries come from any host thread while a round may
+// be completing on another, so both members are read as one atomic load each.
 std::string ventaro::Get_Value(unsigned int, const std::string&) const {
-  if (!dataValid_) throw std::out_of_range("数据未就绪");
+  if (!dataValid_.load()) throw std::out_of_range("数据未就绪");
   const boost::posix_time::ptime now = device_clock::LocalNow();
-  const boost::posix_time::ptime last = roundTime_;
+  const boost::posix_time::ptime last = roundTime_.load();
   if (last.is_special()) {
     if (last.is_pos_infinity()) throw std::out_of_range("不支持变量");
     throw std::out_of_range("数据已超时");
