@@ -11,6 +11,7 @@ class ventaro : public VentaroBase {
   ~ventaro() override;
 
   std::string Get_Value(unsigned int index, const std::string& name) const override;
+  bool InitSetting(const Json::Value& settings) override;
   int RefreshStatus() override;
   int process_payload(tab_type tag, unsigned int length) override;
 
