@@ -1,8 +1,41 @@
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "config/definition_search.hpp"
+#include "config/interface_mode.hpp"
 #include "plugin/ventaro_base.hpp"
 
 template <class Data, class Protocol, int SpNumber>
 bool UniDataDevice<Data, Protocol, SpNumber>::InitSetting(const Json::Value& settings) {
   data_.dataId = this->DataId();
+
+  const Json::Value& appSetting = settings["appSetting"];
+  if (appSetting.isObject()) {
+    const Json::Value& mode = appSetting["b_mode"];
+    if (!mode.isNull()) {
+      b_mode_ = static_cast<std::int32_t>(std::strtol(mode.asString().c_str(), nullptr, 10));
+      std::cout << "InitSetting " << this->DataId() << " b_mode_:" << b_mode_ << '\n' << std::flush;
+    }
+  }
+
+  switch (b_mode_) {
+    case kModeDefinitionFile: {
+      const std::string dataId = std::to_string(this->DataId());
+      const std::string name = FindDefinitionFile(dataId, this->DeviceType());
+      if (name.empty()) {
+        std::cout << "data_id:" << dataId << " model:" << this->DeviceType() << " b ini not found\n"
+                  << std::flush;
+      }
+      std::cout << "parse ini/yaml filename:" << name << '\n' << std::flush;
+      if (!name.empty()) LoadDefinitionFile(name);
+      break;
+    }
+    case kModeThresholdIds: LoadThresholdAlarmIds(settings); break;
+    case kModeThresholdTables: LoadThresholdTables(settings); break;
+    default: break;
+  }
+
   return Protocol::InitSetting(settings);
 }
 

@@ -13,6 +13,7 @@ class ventaro : public VentaroBase {
   std::string Get_Value(unsigned int index, const std::string& name) const override;
   int DeviceIoControl(int code, const void* in, int inLen, void* out, int outLen,
                       int& written) override;
+  bool InitSetting(const Json::Value& settings) override;
   int RefreshStatus() override;
   int process_payload(tab_type tag, unsigned int length) override;
 

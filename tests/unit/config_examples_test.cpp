@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "unit/config_fixture.hpp"
+
+using config_test::ConfigFixture;
+using config_test::ParseJson;
+using test_support::StdoutCapture;
+
+namespace {
+
+const std::filesystem::path kExamples =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+
+// The board's 28 built-in alarms, as the alarm rules name them.
+const std::set<std::string> kBuiltInAlarmLabels = {
+    "室外温湿度传感器故障",
+    "新风通讯故障",
+    "室内温湿度传感器故障",
+    "外部急停",
+    "外部消防",
+    "外部烟感",
+    "外部水浸",
+    "外部联动",
+    "卷轴/吸尘电机故障",
+    "室内超温告警",
+    "室内超湿告警",
+    "室外温湿度超限告警",
+    "室内高温告警",
+    "滤网堵塞告警",
+    "机房负压告警",
+    "滤棉寿命已尽",
+    "PM2.5 超限告警",
+    "PM2.5 传感器通讯故障",
+    "新风设备1滤棉寿命已尽告警",
+    "新风设备2滤棉寿命已尽告警",
+    "新风设备3滤棉寿命已尽告警",
+    "新风设备4滤棉寿命已尽告警",
+    "新风设备5滤棉寿命已尽告警",
+    "新风设备1滤网堵塞告警",
+    "新风设备2滤网堵塞告警",
+    "新风设备3滤网堵塞告警",
+    "新风设备4滤网堵塞告警",
+    "新风设备5滤网堵塞告警",
+};
+
+// Members of the data view that hold numbers: measurements, set-points and
+// meters.
+std::set<std::string> ViewNumberLabels() {
+  std::set<std::string> labels = {
+      "室外温度",
+      "室外湿度",
+      "湿球温度",
+      "室内最高温度",
+      "室内最高湿度",
+      "新风设备配置台数",
+      "新风设备在线台数",
+      "外部开关使能位图",
+      "接入电表数量",
+      "累计运行时长低16位",
+      "累计运行时长高16位",
+      "累计运行时长0.1h位",
+      "累计联动时长低16位",
+      "累计联动时长高16位",
+      "累计联动时长0.1h位",
+      "机房微压差",
+      "滤棉寿命用尽板号位图",
+      "PM2.5 实测浓度",
+      "空调联动温度",
+      "空调联动湿度",
+      "温度回差",
+      "湿度回差",
+      "停机温度",
+      "重启温度",
+      "室外条件温度",
+      "低温保护温度",
+      "高温告警温度",
+      "联动切换间隔",
+      "机房联动压差",
+      "除尘周期",
+      "卷轴单次运行次数上限",
+      "卷轴脉冲间隔超时",
+      "卷轴除尘总次数上限",
+      "吸尘单次往复次数上限",
+      "吸尘微动开关间隔超时",
+      "吸尘除尘总次数上限",
+      "除尘执行时间点",
+      "室内温湿度探头 1 地址",
+      "室内温湿度探头 2 地址",
+      "PM2.5 超限阈值",
+      "定时开机时间点",
+      "定时关机时间点",
+  };
+  for (const char* meter : {"电表1", "电表2", "电表3"}) {
+    for (const char* suffix : {"表号第1~2位", "表号第3~4位", "表号第5~6位", "有功功率", "A相电流",
+                               "B相电流", "C相电流"}) {
+      labels.insert(std::string(meter) + suffix);
+    }
+  }
+  return labels;
+}
+
+// The id a round reports a signal under.
+std::string DerivedId(std::string id) {
+  id[3] = '6';
+  id[8] = '1';
+  return id;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ExampleConfiguration : public ConfigFixture {
+ protected:
+  void SetUp() override {
+    ConfigFixture::SetUp();
+    device->SetDataId(12);
+  }
+  std::string Init(const std::string& settingsFile) {
+    StdoutCapture out;
+    device->InitSetting(ParseJson(ReadText(kExamples / settingsFile)));
+    return out.Take();
+  }
+};
+
+TEST_F(ExampleConfiguration, DefinitionFilesCoverEveryAlarmAndAnalogSignal) {
+  const std::set<std::string> numberLabels = ViewNumberLabels();
+  ASSERT_EQ(numberLabels.size(), 63u);
+  const std::filesystem::path sources[] = {kExamples / "ini/ventaro.yaml",
+                                           kExamples / "ini-alt/ventaro.ini"};
+  std::vector<ventaro> loaded(2);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(sources[i]);
+    ventaro& board = loaded[i];
+    StdoutCapture out;
+    board.LoadDefinitionFile(sources[i].string());
+    out.Take();
+
+    std::set<std::string> alarmLabels, alarmIds;
+    for (const auto& [label, id] : board.alarmSignalIdMap_) {
+      alarmLabels.insert(label);
+      EXPECT_FALSE(id.empty()) << label;
+      EXPECT_TRUE(alarmIds.insert(id).second) << "repeated alarm id " << id;
+    }
+    EXPECT_EQ(alarmLabels, kBuiltInAlarmLabels);
+
+    std::set<std::string> signalLabels, reportedIds;
+    for (const auto& [label, signal] : board.aiSignalMap_) {
+      signalLabels.insert(label);
+      ASSERT_GE(signal.first.size(), 9u) << label;
+      EXPECT_TRUE(reportedIds.insert(DerivedId(signal.first)).second)
+          << "two signals report under " << DerivedId(signal.first);
+      EXPECT_FALSE(signal.second.empty()) << label;
+    }
+    EXPECT_EQ(signalLabels, numberLabels);
+  }
+  EXPECT_EQ(loaded[0].aiSignalMap_, loaded[1].aiSignalMap_);
+  EXPECT_EQ(loaded[0].alarmSignalIdMap_, loaded[1].alarmSignalIdMap_);
+}
+
+TEST_F(ExampleConfiguration, ModeOneFindsEitherDefinitionFileCopiedIntoIni) {
+  for (const char* source : {"ini/ventaro.yaml", "ini-alt/ventaro.ini"}) {
+    SCOPED_TRACE(source);
+    std::filesystem::remove_all("ini");
+    const std::filesystem::path target =
+        std::filesystem::path("ini") / std::filesystem::path(source).filename();
+    WriteFile(target, ReadText(kExamples / source));
+    device = std::make_unique<ventaro>();
+    device->SetDataId(12);
+    const std::string output = Init("settings-mode1.json");
+    EXPECT_EQ(
+        output.rfind(
+            "InitSetting 12 b_mode_:1\nparse ini/yaml filename:./" + target.string() + "\n", 0),
+        0u)
+        << output;
+    EXPECT_EQ(device->b_mode_, 1);
+    EXPECT_EQ(device->alarmSignalIdMap_.size(), kBuiltInAlarmLabels.size());
+    EXPECT_EQ(device->aiSignalMap_.size(), ViewNumberLabels().size());
+  }
+}
+
+TEST_F(ExampleConfiguration, ModeFiveLimitsAreOnViewNumbersWithRealHysteresis) {
+  EXPECT_EQ(Init("settings-mode5.json"), "InitSetting 12 b_mode_:5\n");
+  EXPECT_EQ(device->b_mode_, 5);
+  const std::set<std::string> numberLabels = ViewNumberLabels();
+  struct Table {
+    const ThresholdTable& entries;
+    const char* suffix;
+    bool upper;
+  };
+  const Table tables[] = {{device->upThresholdMap_, "001", true},
+                          {device->up2ThresholdMap_, "002", true},
+                          {device->lowThresholdMap_, "003", false},
+                          {device->low2ThresholdMap_, "004", false}};
+  std::set<std::string> configured;
+  for (const Table& table : tables) {
+    EXPECT_FALSE(table.entries.empty()) << table.suffix;
+    for (const auto& [label, entry] : table.entries) {
+      SCOPED_TRACE(label + " " + table.suffix);
+      configured.insert(label);
+      EXPECT_EQ(numberLabels.count(label), 1u);
+      const std::string& alarmId = std::get<0>(entry);
+      ASSERT_GT(alarmId.size(), 3u);
+      EXPECT_EQ(alarmId.substr(alarmId.size() - 3), table.suffix);
+      if (table.upper) {
+        EXPECT_LT(std::get<2>(entry), std::get<1>(entry));
+      } else {
+        EXPECT_GT(std::get<2>(entry), std::get<1>(entry));
+      }
+      EXPECT_GT(std::get<4>(entry), 0);
+    }
+  }
+  EXPECT_EQ(configured, (std::set<std::string>{"室外温度", "室内最高温度", "机房微压差",
+                                               "PM2.5 实测浓度", "室外湿度"}));
+}
+
+TEST_F(ExampleConfiguration, ModeThreeGivesEverySignalAFullCompositeId) {
+  const std::string output = Init("settings-mode3.json");
+  EXPECT_EQ(output.find("is missing"), std::string::npos) << output;
+  EXPECT_EQ(device->b_mode_, 3);
+  ASSERT_EQ(device->thresholdAlarmIdMap_.size(), 5u);
+  const std::set<std::string> numberLabels = ViewNumberLabels();
+  for (const auto& [member, alarmId] : device->thresholdAlarmIdMap_) {
+    SCOPED_TRACE(member);
+    std::istringstream parts(alarmId);
+    std::string part;
+    int count = 0;
+    while (std::getline(parts, part, ';')) {
+      EXPECT_FALSE(part.empty());
+      ++count;
+    }
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(numberLabels.count(device->thresholdSignalNameMap_.at(member)), 1u);
+  }
+}
+
+}  // namespace
