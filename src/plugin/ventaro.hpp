@@ -13,6 +13,8 @@ class ventaro : public VentaroBase {
   std::string Get_Value(unsigned int index, const std::string& name) const override;
   int RefreshStatus() override;
   int process_payload(tab_type tag, unsigned int length) override;
+  void RunCheckThreshold() override;
+  void GenJsonData() override;
 
   // Outcome of the last control write: -1 none or pending, 1 acknowledged as
   // expected, 3 acknowledgement differs.
