@@ -1,5 +1,6 @@
 #include "round_loop.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "vhost/exchange.hpp"
@@ -8,7 +9,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 }
 
-int RoundLoop::Run(const RoundSchedule& schedule, StopSignal& stop) {
+int RoundLoop::Run(const RoundSchedule& schedule, StopSource& stop) {
   const auto interval = std::chrono::duration_cast<Clock::duration>(schedule.interval);
   Clock::time_point nextStart = Clock::now();
   int number = 0;

@@ -5,8 +5,16 @@
 #include <vector>
 
 #include "plugin/host/sp_modbus.hpp"
-#include "stop_signal.hpp"
 #include "vhost/transport.hpp"
+
+// Tells the round loop when to stop, and waits between rounds.
+class StopSource {
+ public:
+  virtual ~StopSource() = default;
+  virtual bool Raised() = 0;
+  // Waits until the deadline; true when a stop was asked for meanwhile.
+  virtual bool WaitUntil(std::chrono::steady_clock::time_point deadline) = 0;
+};
 
 // How one poll round went.
 struct RoundReport {
@@ -36,7 +44,7 @@ class RoundLoop {
   void AfterCompletedRound(Hook hook) { completedRound_.push_back(std::move(hook)); }
 
   // Runs the schedule; returns the number of rounds run.
-  int Run(const RoundSchedule& schedule, StopSignal& stop);
+  int Run(const RoundSchedule& schedule, StopSource& stop);
 
  private:
   RoundReport RunRound(int number);
