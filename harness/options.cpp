@@ -69,7 +69,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
       ->type_name("DEVICE");
   app.add_option("--baud", o.line.baud, "RTU line speed in baud")
       ->default_val(9600)
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(50, 4000000))
       ->type_name("N");
   app.add_option("--parity", parity, "RTU parity: none, even or odd")
       ->capture_default_str()
@@ -92,12 +92,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
   app.add_option("--rounds", o.rounds,
                  "Poll rounds to run, then exit; 0 runs until SIGINT or SIGTERM")
       ->default_val(0)
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, INT_MAX))
       ->type_name("N");
   app.add_option("--interval", o.intervalSeconds,
                  "Seconds between round starts; 0 runs rounds back to back")
       ->default_val(5)
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0.0, 86400.0))
       ->type_name("SECONDS");
   app.add_flag("--view", o.view,
                "After each completed round print the data view (command 801) as one JSON "
@@ -122,6 +122,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
     ParsedOptions parsed;
     parsed.status = ParsedOptions::Status::Help;
     parsed.text = app.help();
+    if (parsed.text.back() != '\n') parsed.text += '\n';
     return parsed;
   } catch (const CLI::ParseError& e) {
     return Error(e.what());

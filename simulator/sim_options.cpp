@@ -43,7 +43,7 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
   app.add_option("--baud", o.server.baud, "RTU line speed in baud")
       ->type_name("N")
       ->default_val(9600)
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(50, 4000000));
   app.add_option("--parity", parity, "RTU parity: none, even or odd")
       ->type_name("PARITY")
       ->capture_default_str()
@@ -63,6 +63,7 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
     ParsedSimOptions parsed;
     parsed.status = ParsedSimOptions::Status::Help;
     parsed.text = app.help();
+    if (parsed.text.back() != '\n') parsed.text += '\n';
     return parsed;
   } catch (const CLI::ParseError& e) {
     return Error(e.what());

@@ -69,16 +69,21 @@ HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
   run.out = ReadFile(spec.stdoutPath);
   run.err = ReadFile(spec.stderrPath);
   run.diag = ReadFile(diag);
+  run.trace = ReadTrace(trace);
+  return run;
+}
+
+std::vector<Json::Value> ReadTrace(const std::string& path) {
+  std::vector<Json::Value> calls;
   Json::CharReaderBuilder builder;
-  for (const std::string& line : Lines(ReadFile(trace))) {
+  for (const std::string& line : Lines(ReadFile(path))) {
     Json::Value call;
     std::istringstream in(line);
     std::string errors;
-    if (!Json::parseFromStream(builder, in, &call, &errors))
-      call = Json::Value("unparsable: " + line);
-    run.trace.push_back(call);
+    if (!Json::parseFromStream(builder, in, &call, &errors)) call = "unparsable: " + line;
+    calls.push_back(call);
   }
-  return run;
+  return calls;
 }
 
 std::vector<Json::Value> CallsNamed(const std::vector<Json::Value>& trace,

@@ -59,6 +59,9 @@ struct HarnessRun {
 HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
                       std::chrono::milliseconds limit = 30s);
 
+// The host calls of a trace file, one JSON value per line.
+std::vector<Json::Value> ReadTrace(const std::string& path);
+
 // The calls of a trace with this name, in order.
 std::vector<Json::Value> CallsNamed(const std::vector<Json::Value>& trace, const std::string& name);
 // The trace split at each RefreshStatus; element i holds round i + 1.
