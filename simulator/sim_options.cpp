@@ -12,7 +12,8 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "The first line on standard output is the address served (HOST:PORT, or the serial "
-    "device), printed once the board is ready. TCP clients are served one after another. "
+    "device), printed once the board is ready. TCP clients are served one after another; a "
+    "TCP request for another unit is answered with exception 11 (gateway target). "
     "SIGINT or SIGTERM stop the board.\n"
     "Scenario file: {\"description\": \"...\", \"registers\": {\"17\": 8192, \"19\": -50}}; "
     "values are decimal, 0x hexadecimal or negative for signed registers.";

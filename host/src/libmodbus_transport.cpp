@@ -53,7 +53,8 @@ std::string RequestText(const ModbusRequest& request) {
 
 std::string Describe(const LineSettings& settings) {
   if (settings.kind == LineSettings::Kind::Tcp) {
-    return "tcp " + settings.host + ":" + settings.port;
+    const bool ipv6 = settings.host.find(':') != std::string::npos;
+    return "tcp " + (ipv6 ? "[" + settings.host + "]" : settings.host) + ":" + settings.port;
   }
   std::string text =
       "rtu " + settings.device + " " + std::to_string(settings.baud) + " 8" + settings.parity + "1";

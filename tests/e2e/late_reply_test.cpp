@@ -15,11 +15,11 @@
 namespace e2e {
 namespace {
 
-constexpr int kTimeoutMs = 300;
+constexpr int kTimeoutMs = 400;
 // The fifth request of the first round, 13 registers from 25, is answered
 // late; the second round then starts with a read of 2 registers.
 constexpr int kLateRequest = 5;
-constexpr auto kLateBy = std::chrono::milliseconds(kTimeoutMs * 16 / 10);
+constexpr auto kLateBy = std::chrono::milliseconds(kTimeoutMs * 3 / 2);
 
 // A board that answers one request late and every other one at once.
 class LateBoard {
