@@ -86,19 +86,19 @@ TEST(HarnessStop, SigintOrSigtermEndsAnEndlessRunAfterTheRoundUnderWay) {
     TempDir dir;
     Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
     ASSERT_TRUE(sim.Ready());
-    ChildProcess::Spec spec;
-    spec.argv = {HostPath(),
-                 "--tcp",
-                 sim.Address(),
-                 "--interval",
-                 "0.02",
-                 "--trace",
-                 dir.File("trace.jsonl"),
-                 "--diag",
-                 dir.File("diag.txt")};
-    spec.stdoutPath = dir.File("out");
-    spec.stderrPath = dir.File("err");
-    ChildProcess host(spec);
+    ChildProcess::Launch launch;
+    launch.argv = {HostPath(),
+                   "--tcp",
+                   sim.Address(),
+                   "--interval",
+                   "0.02",
+                   "--trace",
+                   dir.File("trace.jsonl"),
+                   "--diag",
+                   dir.File("diag.txt")};
+    launch.stdoutPath = dir.File("out");
+    launch.stderrPath = dir.File("err");
+    ChildProcess host(launch);
     ASSERT_TRUE(WaitForRounds(dir.File("trace.jsonl"), 2));
     host.Signal(signal);
     EXPECT_EQ(host.Wait(5s), 0);

@@ -90,9 +90,9 @@ TEST(Simulator, ServesClientsOneAfterAnother) {
 TEST(Simulator, StopsCleanlyOnSigintAndSigterm) {
   for (int signal : {SIGINT, SIGTERM}) {
     TempDir dir;
-    ChildProcess::Spec spec;
-    spec.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
-    ChildProcess sim(spec);
+    ChildProcess::Launch launch;
+    launch.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
+    ChildProcess sim(launch);
     const std::string address = sim.ReadLine(5s);
     ASSERT_FALSE(address.empty());
     // Stopped while a client is connected.
@@ -122,16 +122,16 @@ TEST(Simulator, RefusesBadStartValuesWithOneLine) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    ChildProcess::Spec spec;
-    spec.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
+    ChildProcess::Launch launch;
+    launch.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
     if (c.scenario != nullptr) {
       WriteFile(dir.File("s.json"), c.scenario);
-      spec.argv.insert(spec.argv.end(), {"--scenario", dir.File("s.json")});
+      launch.argv.insert(launch.argv.end(), {"--scenario", dir.File("s.json")});
     }
-    if (c.set != nullptr) spec.argv.insert(spec.argv.end(), {"--set", c.set});
-    spec.stdoutPath = dir.File("out");
-    spec.stderrPath = dir.File("err");
-    ChildProcess sim(spec);
+    if (c.set != nullptr) launch.argv.insert(launch.argv.end(), {"--set", c.set});
+    launch.stdoutPath = dir.File("out");
+    launch.stderrPath = dir.File("err");
+    ChildProcess sim(launch);
     EXPECT_EQ(sim.Wait(5s), 2) << c.says;
     const auto lines = Lines(ReadFile(dir.File("err")));
     ASSERT_EQ(lines.size(), 1u) << c.says;

@@ -12,14 +12,14 @@ namespace e2e {
 // when the object goes away is killed.
 class ChildProcess {
  public:
-  struct Spec {
+  struct Launch {
     std::vector<std::string> argv;
     std::string stdoutPath;  // empty: a pipe, read with ReadLine
     std::string stderrPath;  // empty: /dev/null
     std::string cwd;         // empty: the test's
   };
 
-  explicit ChildProcess(const Spec& spec);
+  explicit ChildProcess(const Launch& launch);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

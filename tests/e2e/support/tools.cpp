@@ -17,11 +17,11 @@ std::string SimulatorPath() {
 }
 
 Simulator::Simulator(const TempDir& dir, std::vector<std::string> args) {
-  ChildProcess::Spec spec;
-  spec.argv = {SimulatorPath()};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.stderrPath = dir.File("sim.err");
-  process_ = std::make_unique<ChildProcess>(spec);
+  ChildProcess::Launch launch;
+  launch.argv = {SimulatorPath()};
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.stderrPath = dir.File("sim.err");
+  process_ = std::make_unique<ChildProcess>(launch);
   if (process_->Started()) address_ = process_->ReadLine(5s);
 }
 
@@ -32,12 +32,12 @@ int Simulator::Stop() {
 
 PtyPair::PtyPair(const TempDir& dir)
     : boardSide_(dir.File("board-tty")), hostSide_(dir.File("host-tty")) {
-  ChildProcess::Spec spec;
-  spec.argv = {"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + boardSide_,
-               "pty,raw,echo=0,link=" + hostSide_};
-  spec.stdoutPath = dir.File("socat.out");
-  spec.stderrPath = dir.File("socat.err");
-  socat_ = std::make_unique<ChildProcess>(spec);
+  ChildProcess::Launch launch;
+  launch.argv = {"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + boardSide_,
+                 "pty,raw,echo=0,link=" + hostSide_};
+  launch.stdoutPath = dir.File("socat.out");
+  launch.stderrPath = dir.File("socat.err");
+  socat_ = std::make_unique<ChildProcess>(launch);
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (socat_->Started() && std::chrono::steady_clock::now() < deadline) {
     if (std::filesystem::exists(boardSide_) && std::filesystem::exists(hostSide_)) {
@@ -54,20 +54,20 @@ HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
   const std::string diag = dir.File("diag.txt");
   std::filesystem::remove(trace);
   std::filesystem::remove(diag);
-  ChildProcess::Spec spec;
-  spec.argv = {HostPath(), "--trace", trace, "--diag", diag};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.stdoutPath = dir.File("host.out");
-  spec.stderrPath = dir.File("host.err");
-  spec.cwd = dir.Path();
+  ChildProcess::Launch launch;
+  launch.argv = {HostPath(), "--trace", trace, "--diag", diag};
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.stdoutPath = dir.File("host.out");
+  launch.stderrPath = dir.File("host.err");
+  launch.cwd = dir.Path();
 
   HarnessRun run;
   const auto start = std::chrono::steady_clock::now();
-  ChildProcess host(spec);
+  ChildProcess host(launch);
   run.exitCode = host.Wait(limit);
   run.elapsed = std::chrono::steady_clock::now() - start;
-  run.out = ReadFile(spec.stdoutPath);
-  run.err = ReadFile(spec.stderrPath);
+  run.out = ReadFile(launch.stdoutPath);
+  run.err = ReadFile(launch.stderrPath);
   run.diag = ReadFile(diag);
   run.trace = ReadTrace(trace);
   return run;
