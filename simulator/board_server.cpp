@@ -8,7 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <iterator>
+#include <thread>
+
+#include "spoilt_reply.hpp"
 
 namespace {
 
@@ -112,7 +117,7 @@ bool BoardServer::ServeClient(const StopSignal& stop) {
   while (WaitFor(modbus_get_socket(ctx_), stop) == Wake::Readable) {
     const int length = modbus_receive(ctx_, query);
     if (length < 0) return true;  // the client left or broke the stream
-    if (length > 0) Reply(query, length);
+    if (length > 0 && !Reply(query, length)) return true;
   }
   return false;
 }
@@ -133,14 +138,41 @@ bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
   return true;
 }
 
-void BoardServer::Reply(const std::uint8_t* query, int length) {
+bool BoardServer::Reply(const std::uint8_t* query, int length) {
   const int header = modbus_get_header_length(ctx_);
   // A TCP board answers for its own unit only; RTU frames for other units
   // never get here.
   if (settings_.tcp && query[header - 1] != settings_.unit) {
     modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET);
-    return;
+    return true;
   }
+  const int firstRegister = length > header + 2 ? query[header + 1] << 8 | query[header + 2] : -1;
+  if (const Fault* fault = faults_.Next(firstRegister)) {
+    return Suffer(*fault, firstRegister, query, length);
+  }
+  Answer(query, length);
+  return true;
+}
+
+bool BoardServer::Suffer(const Fault& fault, int firstRegister, const std::uint8_t* query,
+                         int length) {
+  std::fprintf(stderr, "ventaro-sim: request %d, register %d: %s\n", faults_.Requests(),
+               firstRegister, FaultAction(fault).c_str());
+  switch (fault.kind) {
+    case Fault::Kind::Silent: return true;
+    case Fault::Kind::Crc: SendWithSpoiltCrc(ctx_, query, length, board_.Mapping()); return true;
+    case Fault::Kind::Exception: modbus_reply_exception(ctx_, query, fault.argument); return true;
+    case Fault::Kind::Delay:
+      std::this_thread::sleep_for(std::chrono::milliseconds(fault.argument));
+      Answer(query, length);
+      return true;
+    case Fault::Kind::Drop: return false;
+  }
+  return true;
+}
+
+void BoardServer::Answer(const std::uint8_t* query, int length) {
+  const int header = modbus_get_header_length(ctx_);
   if (!Served(query[header])) {
     modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
     return;

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board_image.hpp"
+#include "fault_plan.hpp"
 #include "stop_signal.hpp"
 
 typedef struct _modbus modbus_t;
@@ -15,6 +17,7 @@ struct ServerSettings {
   int baud = 9600;
   char parity = 'N';
   int unit = 1;
+  std::vector<Fault> faults;  // played in the order given
 };
 
 // The board's Modbus slave side. Serves TCP clients one after another, or
@@ -22,7 +25,7 @@ struct ServerSettings {
 class BoardServer {
  public:
   BoardServer(BoardImage& board, ServerSettings settings)
-      : board_(board), settings_(std::move(settings)) {}
+      : board_(board), settings_(std::move(settings)), faults_(settings_.faults) {}
   ~BoardServer();
   BoardServer(const BoardServer&) = delete;
   BoardServer& operator=(const BoardServer&) = delete;
@@ -42,10 +45,14 @@ class BoardServer {
   // Serves one TCP client until it leaves; false when a stop came.
   bool ServeClient(const StopSignal& stop);
   // Every request that reaches the board is answered here, and only here.
-  void Reply(const std::uint8_t* query, int length);
+  // False when the fault plan closes the connection instead.
+  bool Reply(const std::uint8_t* query, int length);
+  bool Suffer(const Fault& fault, int firstRegister, const std::uint8_t* query, int length);
+  void Answer(const std::uint8_t* query, int length);
 
   BoardImage& board_;
   ServerSettings settings_;
+  FaultPlan faults_;
   modbus_t* ctx_ = nullptr;
   int listener_ = -1;
   std::string address_;

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 
+#include "fault_plan.hpp"
+
 namespace {
 
 constexpr const char* kDescription =
@@ -16,7 +18,17 @@ constexpr const char* kFooter =
     "TCP request for another unit is answered with exception 11 (gateway target). "
     "SIGINT or SIGTERM stop the board.\n"
     "Scenario file: {\"description\": \"...\", \"registers\": {\"17\": 8192, \"19\": -50}}; "
-    "values are decimal, 0x hexadecimal or negative for signed registers.";
+    "values are decimal, 0x hexadecimal or negative for signed registers.\n"
+    "Line faults, --fault KIND:BLOCK[:WHICH], repeatable:\n"
+    "  KIND   silent (no answer), crc (answer with a spoilt CRC; RTU), exception=CODE "
+    "(exception response, code 1 to 11), delay=MS (answer MS milliseconds late), drop (close "
+    "the connection instead of answering; TCP)\n"
+    "  BLOCK  first register of the request, e.g. 39 for the block 39 to 42, or any\n"
+    "  WHICH  N: the first N requests to BLOCK (default: all); A-B: the A-th to the B-th; A-: "
+    "the A-th and every later one. A poll round asks for each block once, so for a block this "
+    "counts rounds; for any it counts requests.\n"
+    "When several faults apply to a request the first given acts. Each fault played is told "
+    "on standard error.";
 
 ParsedSimOptions Error(std::string text) {
   ParsedSimOptions parsed;
@@ -33,6 +45,7 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
   SimOptions o;
   std::string tcp;
   std::string parity = "none";
+  std::vector<std::string> faults;
 
   CLI::App app(kDescription, "ventaro-sim");
   app.footer(kFooter);
@@ -57,6 +70,8 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
       ->type_name("FILE");
   app.add_option("--set", o.settings, "Start value of one register; repeatable")
       ->type_name("REG=VALUE");
+  app.add_option("--fault", faults, "Line fault to play; repeatable (see below)")
+      ->type_name("KIND:BLOCK[:WHICH]");
 
   try {
     app.parse(argc, argv);
@@ -83,6 +98,14 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
     o.server.port = tcp.substr(colon + 1);
   }
   o.server.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(parity[0])));
+  for (const std::string& text : faults) {
+    std::string error;
+    const std::optional<Fault> fault = ParseFault(text, error);
+    if (!fault) return Error(error);
+    error = FaultLineMismatch(*fault, o.server.tcp);
+    if (!error.empty()) return Error(error);
+    o.server.faults.push_back(*fault);
+  }
 
   ParsedSimOptions parsed;
   parsed.status = ParsedSimOptions::Status::Run;
