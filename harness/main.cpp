@@ -8,6 +8,7 @@
 #include "options.hpp"
 #include "output_redirect.hpp"
 #include "plugin_library.hpp"
+#include "register_write.hpp"
 #include "round_loop.hpp"
 #include "round_summary.hpp"
 #include "settings_file.hpp"
@@ -24,6 +25,7 @@ enum ExitCode {
   kExitPluginNotLoaded = 3,
   kExitLineNotOpened = 4,
   kExitSettingsRefused = 5,
+  kExitWriteNotAcknowledged = 6,
 };
 
 int Fail(int code, const std::string& reason) {
@@ -101,8 +103,14 @@ int main(int argc, char** argv) {
       if (!problem.empty()) PrintLine(stderr, "ventaro-host: " + problem);
     });
   }
+  WritePlan writes(options.writes);
+  loop.AfterCompletedRound([&writes, &device, &line, &output](const RoundReport&) {
+    for (const std::string& text : writes.SendOnce(*device, line)) PrintLine(output->Out(), text);
+  });
   loop.Run(RoundSchedule{options.rounds, std::chrono::duration<double>(options.intervalSeconds)},
            stop);
+  for (const std::string& text : writes.UnsentLines()) PrintLine(output->Out(), text);
   std::fputs(summary.Text().c_str(), stderr);
-  return kExitOk;
+  if (!writes.SummaryLine().empty()) PrintLine(stderr, writes.SummaryLine());
+  return writes.AllAcknowledged() ? kExitOk : kExitWriteNotAcknowledged;
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "register_write.hpp"
 #include "vhost/libmodbus_transport.hpp"
 
 // Everything the command line decides, read once at start-up.
@@ -15,6 +17,9 @@ struct HarnessOptions {
   bool view = false;
   std::string tracePath;  // empty: no trace
   std::string diagPath;   // empty: standard error
+
+  // In command-line order.
+  std::vector<RegisterWrite> writes;
 };
 
 struct ParsedOptions {

@@ -8,6 +8,7 @@ target_link_libraries(e2e_tests PRIVATE vhost GTest::gtest GTest::gtest_main)
 target_compile_definitions(e2e_tests PRIVATE
   VENTARO_HOST_PATH="$<TARGET_FILE:ventaro-host>"
   VENTARO_SIM_PATH="$<TARGET_FILE:ventaro-sim>"
-  VENTARO_SCENARIOS_DIR="${PROJECT_SOURCE_DIR}/simulator/scenarios")
+  VENTARO_SCENARIOS_DIR="${PROJECT_SOURCE_DIR}/simulator/scenarios"
+  VENTARO_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(e2e_tests ventaro-host ventaro-sim ventaro)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
