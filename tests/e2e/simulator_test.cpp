@@ -5,36 +5,13 @@
 #include <csignal>
 #include <filesystem>
 
+#include "support/modbus_client.hpp"
 #include "support/tools.hpp"
 
 namespace e2e {
 namespace {
 
-// A plain libmodbus client on the simulator's TCP address.
-class Client {
- public:
-  explicit Client(const std::string& address)
-      : ctx_(modbus_new_tcp_pi(address.substr(0, address.rfind(':')).c_str(),
-                               address.substr(address.rfind(':') + 1).c_str())) {
-    modbus_set_slave(ctx_, 1);
-    connected_ = modbus_connect(ctx_) == 0;
-  }
-  ~Client() {
-    modbus_close(ctx_);
-    modbus_free(ctx_);
-  }
-  bool Connected() const { return connected_; }
-  // The register's value, or -1 with errno set.
-  int Read(int reg) {
-    std::uint16_t value = 0;
-    return modbus_read_registers(ctx_, reg, 1, &value) == 1 ? value : -1;
-  }
-  modbus_t* Ctx() const { return ctx_; }
-
- private:
-  modbus_t* ctx_;
-  bool connected_ = false;
-};
+using Client = ModbusClient;
 
 TEST(Simulator, StartValuesAreDefaultsThenTheScenarioThenEachSet) {
   TempDir dir;

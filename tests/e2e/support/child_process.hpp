@@ -25,6 +25,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // One line from the piped standard output, without its newline; empty
   // when none came in time.
   std::string ReadLine(std::chrono::milliseconds timeout);

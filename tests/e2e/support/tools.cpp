@@ -2,6 +2,8 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
@@ -48,29 +50,68 @@ PtyPair::PtyPair(const TempDir& dir)
   }
 }
 
+BackgroundHarness::BackgroundHarness(const TempDir& dir, std::vector<std::string> args)
+    : tracePath_(dir.File("trace.jsonl")), diagPath_(dir.File("diag.txt")) {
+  std::filesystem::remove(tracePath_);
+  std::filesystem::remove(diagPath_);
+  launch_.argv = {HostPath(), "--trace", tracePath_, "--diag", diagPath_};
+  launch_.argv.insert(launch_.argv.end(), args.begin(), args.end());
+  launch_.stdoutPath = dir.File("host.out");
+  launch_.stderrPath = dir.File("host.err");
+  launch_.cwd = dir.Path();
+  start_ = std::chrono::steady_clock::now();
+  process_ = std::make_unique<ChildProcess>(launch_);
+}
+
+std::string BackgroundHarness::Err() const {
+  return ReadFile(launch_.stderrPath);
+}
+
+bool BackgroundHarness::WaitForRounds(const std::string& what, std::size_t count,
+                                      std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (CountRounds(Err(), what) < count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+HarnessRun BackgroundHarness::Finish(std::chrono::milliseconds limit) {
+  HarnessRun run;
+  run.exitCode = process_->Wait(limit);
+  run.elapsed = std::chrono::steady_clock::now() - start_;
+  run.out = ReadFile(launch_.stdoutPath);
+  run.err = Err();
+  run.diag = ReadFile(diagPath_);
+  run.trace = ReadTrace(tracePath_);
+  return run;
+}
+
+HarnessRun BackgroundHarness::Stop(std::chrono::milliseconds limit) {
+  process_->Signal(SIGTERM);
+  return Finish(limit);
+}
+
 HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
                       std::chrono::milliseconds limit) {
-  const std::string trace = dir.File("trace.jsonl");
-  const std::string diag = dir.File("diag.txt");
-  std::filesystem::remove(trace);
-  std::filesystem::remove(diag);
-  ChildProcess::Launch launch;
-  launch.argv = {HostPath(), "--trace", trace, "--diag", diag};
-  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-  launch.stdoutPath = dir.File("host.out");
-  launch.stderrPath = dir.File("host.err");
-  launch.cwd = dir.Path();
+  return BackgroundHarness(dir, std::move(args)).Finish(limit);
+}
 
-  HarnessRun run;
-  const auto start = std::chrono::steady_clock::now();
-  ChildProcess host(launch);
-  run.exitCode = host.Wait(limit);
-  run.elapsed = std::chrono::steady_clock::now() - start;
-  run.out = ReadFile(launch.stdoutPath);
-  run.err = ReadFile(launch.stderrPath);
-  run.diag = ReadFile(diag);
-  run.trace = ReadTrace(trace);
-  return run;
+std::size_t CountLines(const std::string& text, const std::string& line) {
+  const auto lines = Lines(text);
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::size_t CountRounds(const std::string& err, const std::string& what) {
+  std::size_t n = 0;
+  for (const std::string& line : Lines(err)) {
+    static const std::string kPrefix = "ventaro-host: round ";
+    const bool status = line.rfind(kPrefix, 0) == 0 && line.size() > kPrefix.size() &&
+                        std::isdigit(static_cast<unsigned char>(line[kPrefix.size()]));
+    if (status && line.find(what) != std::string::npos) ++n;
+  }
+  return n;
 }
 
 std::vector<Json::Value> ReadTrace(const std::string& path) {

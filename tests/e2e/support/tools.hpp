@@ -55,9 +55,41 @@ struct HarnessRun {
   std::chrono::duration<double> elapsed{};
 };
 
+// ventaro-host started with the arguments, plus --trace and --diag into dir,
+// left running while the test watches it or changes the line under it.
+class BackgroundHarness {
+ public:
+  BackgroundHarness(const TempDir& dir, std::vector<std::string> args);
+  bool Started() const { return process_->Started(); }
+  pid_t Pid() const { return process_->Pid(); }
+  // Standard error so far: the status line of every round ended.
+  std::string Err() const;
+  // Waits until standard error shows `count` rounds whose status line holds
+  // `what` (e.g. "completed" or "failed (connection"); false on timeout.
+  bool WaitForRounds(const std::string& what, std::size_t count,
+                     std::chrono::milliseconds timeout) const;
+  // Waits for the harness to end by itself, killing it at the limit.
+  HarnessRun Finish(std::chrono::milliseconds limit);
+  // Asks it to stop after the round under way (SIGTERM), then Finish.
+  HarnessRun Stop(std::chrono::milliseconds limit = 10s);
+
+ private:
+  ChildProcess::Launch launch_;
+  std::string tracePath_;
+  std::string diagPath_;
+  std::chrono::steady_clock::time_point start_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
 // Runs ventaro-host with the arguments, plus --trace and --diag into dir.
 HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
                       std::chrono::milliseconds limit = 30s);
+
+// Lines of the text equal to `line`.
+std::size_t CountLines(const std::string& text, const std::string& line);
+
+// Status lines "ventaro-host: round N: ..." in the text that hold `what`.
+std::size_t CountRounds(const std::string& err, const std::string& what);
 
 // The host calls of a trace file, one JSON value per line.
 std::vector<Json::Value> ReadTrace(const std::string& path);
