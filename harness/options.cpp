@@ -15,10 +15,11 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Standard output carries only the data views that --view asks for, one JSON line per "
-    "completed round. The plug-in's diagnostic lines go to --diag; a status line per round "
-    "and a summary at exit go to standard error.\n"
-    "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options or settings "
-    "file; 3 plug-in not loaded; 4 line not opened; 5 settings refused by the plug-in.";
+    "completed round, and the alarm lines of --alarms. The plug-in's diagnostic lines go to "
+    "--diag; a status line per round and a summary at exit go to standard error.\n"
+    "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options, settings "
+    "or report settings file; 3 plug-in not loaded; 4 line not opened; 5 settings refused "
+    "by the plug-in; 6 history database not usable.";
 
 // Splits HOST:PORT; the host may be an IPv6 address in brackets.
 bool SplitHostPort(const std::string& text, vhost::LineSettings& line) {
@@ -115,6 +116,17 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
       ->check(CLI::Range(0, 60000))
       ->type_name("MS");
   app.add_flag("--rs485", o.line.rs485, "Serial port in RS-485 mode, RTS driven by the library");
+  app.add_option("--history", o.historyPath,
+                 "SQLite database (WAL mode) that keeps every record the plug-in stores; at "
+                 "start the newest record of the data id is loaded back into the device")
+      ->type_name("FILE");
+  app.add_flag("--alarms", o.alarms,
+               "Print one JSON line on standard output for each alarm raised or cleared and "
+               "for each analog value reported (CheckAOReport)");
+  app.add_option("--ao-settings", o.aoSettingsPath,
+                 "JSON report settings for CheckAOReport: signal id to {absEnabled, absDelta, "
+                 "pctEnabled, pctDelta, periodEnabled, periodMinutes}")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);

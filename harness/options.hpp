@@ -15,6 +15,10 @@ struct HarnessOptions {
   bool view = false;
   std::string tracePath;  // empty: no trace
   std::string diagPath;   // empty: standard error
+  // The host's alarm engine, history and report settings.
+  std::string historyPath;     // empty: no history
+  bool alarms = false;         // raise and clear lines on standard output
+  std::string aoSettingsPath;  // empty: no report settings
 };
 
 struct ParsedOptions {
