@@ -20,6 +20,11 @@ struct HarnessOptions {
 
   // In command-line order.
   std::vector<RegisterWrite> writes;
+
+  // The host's alarm engine, history and report settings.
+  std::string historyPath;     // empty: no history
+  bool alarms = false;         // raise and clear lines on standard output
+  std::string aoSettingsPath;  // empty: no report settings
 };
 
 struct ParsedOptions {
