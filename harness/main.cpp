@@ -73,12 +73,9 @@ int main(int argc, char** argv) {
   }
 
   vhost::ObserverFanOut observers;
-  std::unique_ptr<TraceWriter> trace;
-  if (!options.tracePath.empty()) {
-    trace = TraceWriter::Open(options.tracePath, error);
-    if (trace == nullptr) return Fail(kExitBadOptions, error);
-    observers.Add(trace.get());
-  }
+  // The history sees each call before the trace does: a record is committed
+  // before its SaveDeviceHistory line is written, so a host killed between
+  // the two leaves a database with every round its trace shows as stored.
   std::unique_ptr<HistoryStore> history;
   std::unique_ptr<HistoryRecorder> recorder;
   if (!options.historyPath.empty()) {
@@ -86,6 +83,12 @@ int main(int argc, char** argv) {
     if (history == nullptr) return Fail(kExitHistoryUnusable, error);
     recorder = std::make_unique<HistoryRecorder>(*history, options.dataId, stderr);
     observers.Add(recorder.get());
+  }
+  std::unique_ptr<TraceWriter> trace;
+  if (!options.tracePath.empty()) {
+    trace = TraceWriter::Open(options.tracePath, error);
+    if (trace == nullptr) return Fail(kExitBadOptions, error);
+    observers.Add(trace.get());
   }
   std::unique_ptr<AlarmMonitor> alarms;
   if (options.alarms) {

@@ -2,7 +2,6 @@
 // restart, report settings for analog values.
 #include <gtest/gtest.h>
 #include <json/reader.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "support/history_db.hpp"
 #include "support/tools.hpp"
 
 namespace e2e {
@@ -39,17 +39,6 @@ constexpr const char* kMode5Settings = R"({
   }
 })";
 
-std::string Hex(const void* bytes, int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  const auto* b = static_cast<const std::uint8_t*>(bytes);
-  for (int i = 0; i < length; ++i) {
-    hex += kDigits[b[i] >> 4];
-    hex += kDigits[b[i] & 0xF];
-  }
-  return hex;
-}
-
 int ByteOf(const std::string& hex, std::size_t offset) {
   return std::stoi(hex.substr(2 * offset, 2), nullptr, 16);
 }
@@ -63,29 +52,6 @@ int OutdoorTemperatureTenths(const std::string& recordHex) {
 std::tuple<int, int, int, int, int, int> Stamp(const std::string& recordHex) {
   const auto at = [&recordHex](std::size_t i) { return ByteOf(recordHex, kStampOffset + i); };
   return {at(0) | at(1) << 8, at(2), at(3), at(4), at(5), at(6)};
-}
-
-struct StoredRow {
-  std::int64_t dataId;
-  std::string recordHex;
-};
-
-// The history table as any SQLite reader sees it, in insertion order.
-std::vector<StoredRow> StoredRows(const std::string& path) {
-  std::vector<StoredRow> rows;
-  sqlite3* db = nullptr;
-  sqlite3_stmt* select = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT data_id, record FROM device_history ORDER BY id", -1, &select,
-                         nullptr) == SQLITE_OK) {
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      rows.push_back({sqlite3_column_int64(select, 0),
-                      Hex(sqlite3_column_blob(select, 1), sqlite3_column_bytes(select, 1))});
-    }
-  }
-  sqlite3_finalize(select);
-  sqlite3_close_v2(db);
-  return rows;
 }
 
 std::vector<std::string> HandedRecords(const std::vector<Json::Value>& trace) {
