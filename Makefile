@@ -7,7 +7,7 @@ ifdef CI
 CMAKE_FLAGS += -DVENTARO_WERROR=ON
 endif
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test soak demo clean
 
 all: build
 
@@ -23,7 +23,11 @@ build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
+
+# Long runs (label "soak"): ten thousand rounds with history, memory checked.
+soak: build
+	ctest --test-dir $(BUILD) --output-on-failure -L soak
 
 # The plug-in against the simulated board over loopback: no hardware needed.
 demo: build

@@ -42,6 +42,16 @@ constexpr const char* kNewest =
     "SELECT data_id, stored_at, record FROM device_history WHERE data_id = ?1 "
     "ORDER BY id DESC LIMIT 1";
 
+// The connection's settings. A stored round must survive a power cut, so
+// every commit reaches the disk whatever the library's build default for WAL
+// mode. The store only appends and reads back its newest row: pages it has
+// written are not worth keeping, and a small cache keeps a host that runs for
+// years at the same size once its first rounds are stored.
+constexpr const char* kConnectionSettings[] = {
+    "PRAGMA synchronous = FULL",
+    "PRAGMA cache_size = -64",
+};
+
 // How long a write waits for another process that holds the database.
 constexpr int kBusyTimeoutMs = 2000;
 
@@ -149,6 +159,12 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::s
     error =
         mode ? name + "cannot use WAL mode (journal mode stays " + *mode + ")" : store->Problem();
     return nullptr;
+  }
+  for (const char* sql : kConnectionSettings) {
+    if (!Run(db, sql)) {
+      error = store->Problem();
+      return nullptr;
+    }
   }
   if (empty) {
     for (const char* sql : kCreateSchema) {

@@ -1,6 +1,7 @@
 #include "round_summary.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -17,10 +18,19 @@ std::string Seconds(double s) {
   return text;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+// The median in seconds of the counted times: the middle one, or the mean
+// of the two middle ones.
+double Median(const std::map<std::int64_t, std::int64_t>& countsByMs, std::int64_t total) {
+  const std::int64_t lower = (total - 1) / 2;
+  const std::int64_t upper = total / 2;
+  std::int64_t seen = 0;
+  std::int64_t lowerMs = 0;
+  for (const auto& [ms, count] : countsByMs) {
+    if (seen <= lower && lower < seen + count) lowerMs = ms;
+    if (upper < seen + count) return static_cast<double>(lowerMs + ms) / 2 / 1000;
+    seen += count;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -33,7 +43,11 @@ std::string StatusLine(const RoundReport& report) {
 
 void RoundSummary::Add(const RoundReport& report) {
   ++(report.completed ? completed_ : failed_);
-  seconds_.push_back(report.duration.count());
+  const double seconds = report.duration.count();
+  const bool first = roundsByMillisecond_.empty();
+  minSeconds_ = first ? seconds : std::min(minSeconds_, seconds);
+  maxSeconds_ = first ? seconds : std::max(maxSeconds_, seconds);
+  ++roundsByMillisecond_[std::llround(seconds * 1000)];
   if (!report.failure.ok()) {
     ++errors_[report.failure.kind];
     if (report.failure.kind == Kind::Exception) ++exceptionCodes_[report.failure.exceptionCode];
@@ -46,12 +60,12 @@ std::string RoundSummary::Text() const {
   std::string text = "ventaro-host: rounds: " + std::to_string(completed_) + " completed, " +
                      std::to_string(failed_) + " failed\n";
   text += "ventaro-host: round time: ";
-  if (seconds_.empty()) {
+  if (roundsByMillisecond_.empty()) {
     text += "no rounds\n";
   } else {
-    const auto [min, max] = std::minmax_element(seconds_.begin(), seconds_.end());
-    text += "min " + Seconds(*min) + ", median " + Seconds(Median(seconds_)) + ", max " +
-            Seconds(*max) + "\n";
+    const double median = Median(roundsByMillisecond_, std::int64_t{completed_} + failed_);
+    text += "min " + Seconds(minSeconds_) + ", median " + Seconds(median) + ", max " +
+            Seconds(maxSeconds_) + "\n";
   }
   text += "ventaro-host: errors:";
   const char* separator = " ";

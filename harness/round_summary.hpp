@@ -1,7 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "round_loop.hpp"
 
@@ -18,7 +18,12 @@ class RoundSummary {
  private:
   int completed_ = 0;
   int failed_ = 0;
-  std::vector<double> seconds_;
+  // Round times counted by the millisecond the summary shows them in: a
+  // host that polls for years keeps one counter per distinct time instead of
+  // one entry per round.
+  std::map<std::int64_t, std::int64_t> roundsByMillisecond_;
+  double minSeconds_ = 0;
+  double maxSeconds_ = 0;
   std::map<vhost::ExchangeResult::Kind, int> errors_;
   std::map<int, int> exceptionCodes_;
 };

@@ -90,8 +90,8 @@ TEST(HistoryDurability, ARoundShowsAsStoredInTheTraceOnlyOnceItsRecordIsInTheDat
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready()) << ReadFile(dir.File("sim.err"));
   const std::string history = dir.File("history.db");
-  const std::vector<std::string> args = {"--tcp", sim.Address(), "--history", history,
-                                         "--rounds", "1", "--interval", "0"};
+  const std::vector<std::string> args = {"--tcp",    sim.Address(), "--history",  history,
+                                         "--rounds", "1",           "--interval", "0"};
   ASSERT_EQ(RunHarness(dir, args).exitCode, 0);
   ASSERT_EQ(StoredRows(history).size(), 1u);
 

@@ -101,4 +101,29 @@ TEST(RoundSummary, CountsRoundsTimesAndErrorsByKind) {
             "ventaro-host: errors: timeout 0, crc 0, exception 0, connection 0, other 0\n");
 }
 
+TEST(RoundSummary, TheMedianOfManyRoundsIsTheMiddleTimeToTheMillisecond) {
+  struct Case {
+    int fast;  // rounds of 1 ms
+    int slow;  // rounds of 5 ms
+    const char* line;
+  };
+  const Case cases[] = {
+      {50'000, 50'001, "min 0.001 s, median 0.005 s, max 0.005 s"},
+      {50'001, 50'000, "min 0.001 s, median 0.001 s, max 0.005 s"},
+      {50'000, 50'000, "min 0.001 s, median 0.003 s, max 0.005 s"},
+      {0, 3, "min 0.005 s, median 0.005 s, max 0.005 s"},
+  };
+  for (const Case& c : cases) {
+    RoundSummary summary;
+    RoundReport r;
+    r.completed = true;
+    for (int i = 0; i < c.fast + c.slow; ++i) {
+      r.duration = std::chrono::duration<double>(i < c.slow ? 0.0051 : 0.0009);
+      summary.Add(r);
+    }
+    EXPECT_NE(summary.Text().find(std::string("round time: ") + c.line), std::string::npos)
+        << summary.Text();
+  }
+}
+
 }  // namespace

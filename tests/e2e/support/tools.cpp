@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -50,11 +53,12 @@ PtyPair::PtyPair(const TempDir& dir)
   }
 }
 
-BackgroundHarness::BackgroundHarness(const TempDir& dir, std::vector<std::string> args)
+BackgroundHarness::BackgroundHarness(const TempDir& dir, std::vector<std::string> args, Trace trace)
     : tracePath_(dir.File("trace.jsonl")), diagPath_(dir.File("diag.txt")) {
   std::filesystem::remove(tracePath_);
   std::filesystem::remove(diagPath_);
-  launch_.argv = {HostPath(), "--trace", tracePath_, "--diag", diagPath_};
+  launch_.argv = {HostPath(), "--diag", diagPath_};
+  if (trace == Trace::Kept) launch_.argv.insert(launch_.argv.end(), {"--trace", tracePath_});
   launch_.argv.insert(launch_.argv.end(), args.begin(), args.end());
   launch_.stdoutPath = dir.File("host.out");
   launch_.stderrPath = dir.File("host.err");
@@ -73,6 +77,30 @@ bool BackgroundHarness::WaitForRounds(const std::string& what, std::size_t count
   while (CountRounds(Err(), what) < count) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+bool BackgroundHarness::WaitForRoundNumber(long number, std::chrono::milliseconds timeout) {
+  static const std::string kPrefix = "ventaro-host: round ";
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::ifstream err(launch_.stderrPath, std::ios::binary);
+  while (lastRound_ < number) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    err.clear();
+    err.seekg(static_cast<std::streamoff>(errRead_));
+    std::string chunk((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    errRead_ += chunk.size();
+    errPartial_ += chunk;
+    for (std::size_t end = errPartial_.find('\n'); end != std::string::npos;
+         end = errPartial_.find('\n')) {
+      const std::string line = errPartial_.substr(0, end);
+      errPartial_.erase(0, end + 1);
+      if (line.rfind(kPrefix, 0) != 0) continue;
+      const long round = std::strtol(line.c_str() + kPrefix.size(), nullptr, 10);
+      if (round > lastRound_) lastRound_ = round;
+    }
+    if (lastRound_ < number) std::this_thread::sleep_for(2ms);
   }
   return true;
 }
@@ -96,6 +124,14 @@ HarnessRun BackgroundHarness::Stop(std::chrono::milliseconds limit) {
 HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
                       std::chrono::milliseconds limit) {
   return BackgroundHarness(dir, std::move(args)).Finish(limit);
+}
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
 }
 
 std::size_t CountLines(const std::string& text, const std::string& line) {

@@ -59,7 +59,8 @@ struct HarnessRun {
 // left running while the test watches it or changes the line under it.
 class BackgroundHarness {
  public:
-  BackgroundHarness(const TempDir& dir, std::vector<std::string> args);
+  enum class Trace { Kept, None };
+  BackgroundHarness(const TempDir& dir, std::vector<std::string> args, Trace trace = Trace::Kept);
   bool Started() const { return process_->Started(); }
   pid_t Pid() const { return process_->Pid(); }
   // Standard error so far: the status line of every round ended.
@@ -68,6 +69,9 @@ class BackgroundHarness {
   // `what` (e.g. "completed" or "failed (connection"); false on timeout.
   bool WaitForRounds(const std::string& what, std::size_t count,
                      std::chrono::milliseconds timeout) const;
+  // Waits until the status line of round `number` is out; reads only what
+  // standard error gained since the last call, for runs of many rounds.
+  bool WaitForRoundNumber(long number, std::chrono::milliseconds timeout);
   // Waits for the harness to end by itself, killing it at the limit.
   HarnessRun Finish(std::chrono::milliseconds limit);
   // Asks it to stop after the round under way (SIGTERM), then Finish.
@@ -79,11 +83,17 @@ class BackgroundHarness {
   std::string diagPath_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<ChildProcess> process_;
+  std::size_t errRead_ = 0;
+  std::string errPartial_;
+  long lastRound_ = 0;
 };
 
 // Runs ventaro-host with the arguments, plus --trace and --diag into dir.
 HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
                       std::chrono::milliseconds limit = 30s);
+
+// VmRSS of a running process in kB, from /proc; -1 when it cannot be read.
+long ResidentKb(pid_t pid);
 
 // Lines of the text equal to `line`.
 std::size_t CountLines(const std::string& text, const std::string& line);
