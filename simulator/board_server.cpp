@@ -156,8 +156,10 @@ bool BoardServer::Reply(const std::uint8_t* query, int length) {
 
 bool BoardServer::Suffer(const Fault& fault, int firstRegister, const std::uint8_t* query,
                          int length) {
-  std::fprintf(stderr, "ventaro-sim: request %d, register %d: %s\n", faults_.Requests(),
-               firstRegister, FaultAction(fault).c_str());
+  const std::string told = "ventaro-sim: request " + std::to_string(faults_.Requests()) +
+                           ", register " + std::to_string(firstRegister) + ": " +
+                           FaultAction(fault) + "\n";
+  std::fputs(told.c_str(), stderr);
   switch (fault.kind) {
     case Fault::Kind::Silent: return true;
     case Fault::Kind::Crc: SendWithSpoiltCrc(ctx_, query, length, board_.Mapping()); return true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,13 +45,13 @@ class FaultPlan {
   // any. When several apply, the one given first acts.
   const Fault* Next(int firstRegister);
   // Requests counted so far, this one included.
-  int Requests() const { return requests_; }
+  std::int64_t Requests() const { return requests_; }
 
  private:
   struct Entry {
     Fault fault;
-    int seen = 0;
+    std::int64_t seen = 0;  // a board may serve for months
   };
   std::vector<Entry> entries_;
-  int requests_ = 0;
+  std::int64_t requests_ = 0;
 };
