@@ -13,7 +13,7 @@ namespace {
 constexpr int kTimeoutMs = 200;
 // Longer than the timeout, so that the answer comes when the master has
 // given up on it.
-constexpr const char* kLateAnswer = "delay=300";
+constexpr const char* kLateAnswer = "delay=250";
 
 struct FaultCase {
   const char* name;
@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "exception 4"},
         FaultCase{"ExceptionRtu", true, "exception=2", ReadAt(4608), 1, "exception 1 (code 2: 1)",
                   "exception 2"},
-        FaultCase{"LateTcp", false, kLateAnswer, ReadAt(96), 1, "timeout 1,", "answer 300 ms late"},
-        FaultCase{"LateRtu", true, kLateAnswer, ReadAt(39), 2, "timeout 1,", "answer 300 ms late"},
+        FaultCase{"LateTcp", false, kLateAnswer, ReadAt(96), 1, "timeout 1,", "answer 250 ms late"},
+        FaultCase{"LateRtu", true, kLateAnswer, ReadAt(39), 2, "timeout 1,", "answer 250 ms late"},
         FaultCase{"DroppedTcp", false, "drop", ReadAt(39), 1, "connection 1,", "connection closed"},
         FaultCase{"DroppedTcpLastBlock", false, "drop", ReadAt(4608), 2, "connection 1,",
                   "connection closed"}),
