@@ -77,9 +77,19 @@ void CheckThresholdTables(Device& device) {
 
 template <class Data, class Protocol, int SpNumber>
 void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
-  if (!this->dataValid_.load()) this->dataValid_.store(true);
-  const boost::posix_time::ptime now = device_clock::LocalNow();
+  // Value queries on other host threads read dataValid_ and then roundTime_:
+  // the time goes in first, so valid data never shows without its time and
+  // the first round is not taken for a timed-out one. The data counts as
+  // valid even when the clock has no local time for the round.
+  boost::posix_time::ptime now;
+  try {
+    now = device_clock::LocalNow();
+  } catch (...) {
+    this->dataValid_.store(true);
+    throw;
+  }
   this->roundTime_.store(now);
+  this->dataValid_.store(true);
   ++roundsCompleted_;
   data_.stamp = get_ttime(now);
   this->SendSP(SpNumber, RecordBytes(), kRecordSize, false);
