@@ -7,7 +7,7 @@ ifdef CI
 CMAKE_FLAGS += -DVENTARO_WERROR=ON
 endif
 
-.PHONY: all deps configure build test clean
+.PHONY: all deps configure build test demo clean
 
 all: build
 
@@ -24,6 +24,10 @@ build: deps configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The plug-in against the simulated board over loopback: no hardware needed.
+demo: build
+	@BUILD=$(BUILD) bash scripts/demo.sh
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -14,9 +14,10 @@ target_link_libraries(ventaro PRIVATE PkgConfig::JSONCPP yaml-cpp Boost::headers
 # The stand-in host framework: bodies of the host's classes plus the
 # stand-in's own observer and Modbus-master plumbing.
 file(GLOB VHOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/src/*.cpp)
+pkg_check_modules(LIBMODBUS REQUIRED IMPORTED_TARGET libmodbus)
 add_library(vhost SHARED ${VHOST_SOURCES})
 target_include_directories(vhost PUBLIC ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vhost PUBLIC PkgConfig::JSONCPP Boost::headers)
+target_link_libraries(vhost PUBLIC PkgConfig::JSONCPP Boost::headers PkgConfig::LIBMODBUS)
 
 foreach(dir harness simulator bench)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)

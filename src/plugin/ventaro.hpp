@@ -16,6 +16,8 @@ class ventaro : public VentaroBase {
   bool InitSetting(const Json::Value& settings) override;
   int RefreshStatus() override;
   int process_payload(tab_type tag, unsigned int length) override;
+  void RunCheckThreshold() override;
+  void GenJsonData() override;
 
   // Outcome of the last control write: -1 none or pending, 1 acknowledged as
   // expected, 3 acknowledgement differs.

@@ -41,7 +41,7 @@ class ViewRequest : public DeviceFixture {
     return std::all_of(out.begin(), out.end(), [](char c) { return c == kUntouched; });
   }
 
-  std::vector<char> out = std::vector<char>(4096, kUntouched);
+  std::vector<char> out = std::vector<char>(65536, kUntouched);
   int written = -5;
 };
 
@@ -80,7 +80,7 @@ TEST_F(ViewRequest, AFreshDeviceGivesTheTextOfItsCurrentView) {
 
 TEST_F(ViewRequest, TextIsWrittenUnderTheViewLock) {
   std::unique_lock<std::mutex> held(device->viewMutex_);
-  std::future<int> result = std::async(std::launch::async, [this] { return Request(801, 4096); });
+  std::future<int> result = std::async(std::launch::async, [this] { return Request(801, static_cast<int>(out.size())); });
   EXPECT_EQ(result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   held.unlock();
   EXPECT_EQ(result.get(), 0);

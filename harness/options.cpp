@@ -1,0 +1,156 @@
+#include "options.hpp"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <climits>
+
+namespace {
+
+constexpr const char* kDescription =
+    "Polls a fresh-air main board through the ventaro plug-in, as the site host would: "
+    "loads the plug-in, creates one device, configures it and runs poll rounds on a "
+    "Modbus RTU or TCP line.";
+
+constexpr const char* kFooter =
+    "Standard output carries only the data views that --view asks for, one JSON line per "
+    "completed round. The plug-in's diagnostic lines go to --diag; a status line per round "
+    "and a summary at exit go to standard error.\n"
+    "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options or settings "
+    "file; 3 plug-in not loaded; 4 line not opened; 5 settings refused by the plug-in.";
+
+// Splits HOST:PORT; the host may be an IPv6 address in brackets.
+bool SplitHostPort(const std::string& text, vhost::LineSettings& line) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  std::string host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  const std::string port = text.substr(colon + 1);
+  if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
+      std::stoi(port) == 0 || std::stoi(port) > 65535) {
+    return false;
+  }
+  line.host = host;
+  line.port = port;
+  return true;
+}
+
+ParsedOptions Error(std::string text) {
+  ParsedOptions parsed;
+  parsed.status = ParsedOptions::Status::Error;
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  parsed.text = std::move(text);
+  return parsed;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string& defaultPlugin) {
+  HarnessOptions o;
+  std::string tcp;
+  std::string rtu;
+  int timeoutMs = o.line.timeoutMs;
+  std::string parity = "none";
+
+  CLI::App app(kDescription, "ventaro-host");
+  app.footer(kFooter);
+  app.get_formatter()->column_width(28);
+  app.add_option("--plugin", o.pluginPath,
+                 "Plug-in to load with dlopen (default: libventaro.so beside this program)")
+      ->type_name("PATH");
+  app.add_option("--tcp", tcp, "Modbus TCP line: the board or its gateway, HOST:PORT")
+      ->type_name("HOST:PORT");
+  app.add_option("--rtu", rtu, "Modbus RTU line: serial DEVICE, 8 data bits, 1 stop bit")
+      ->type_name("DEVICE");
+  app.add_option("--baud", o.line.baud, "RTU line speed in baud")
+      ->default_val(9600)
+      ->check(CLI::Range(50, 4000000))
+      ->type_name("N");
+  app.add_option("--parity", parity, "RTU parity: none, even or odd")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"none", "even", "odd"}, CLI::ignore_case))
+      ->type_name("PARITY");
+  app.add_option("--unit", o.line.unit, "Modbus unit id of the board")
+      ->default_val(1)
+      ->check(CLI::Range(0, 255))
+      ->type_name("N");
+  app.add_option("--timeout", timeoutMs, "Response timeout in milliseconds")
+      ->default_val(1000)
+      ->check(CLI::Range(1, 600000))
+      ->type_name("MS");
+  app.add_option("--data-id", o.dataId, "Data id the host gives the device")
+      ->default_val(1)
+      ->type_name("N");
+  app.add_option("--settings", o.settingsPath,
+                 "JSON settings document for InitSetting (default: an empty object)")
+      ->type_name("FILE");
+  app.add_option("--rounds", o.rounds,
+                 "Poll rounds to run, then exit; 0 runs until SIGINT or SIGTERM")
+      ->default_val(0)
+      ->check(CLI::Range(0, INT_MAX))
+      ->type_name("N");
+  app.add_option("--interval", o.intervalSeconds,
+                 "Seconds between round starts; 0 runs rounds back to back")
+      ->default_val(5)
+      ->check(CLI::Range(0.0, 86400.0))
+      ->type_name("SECONDS");
+  app.add_flag("--view", o.view,
+               "After each completed round print the data view (command 801) as one JSON "
+               "line on standard output");
+  app.add_option("--trace", o.tracePath,
+                 "Append one JSON line per host call of the plug-in to FILE: "
+                 "{\"call\":NAME,\"args\":[...]}")
+      ->type_name("FILE");
+  app.add_option("--diag", o.diagPath,
+                 "Where the plug-in's diagnostic lines go (default: standard error)")
+      ->type_name("FILE");
+  app.add_option("--pause", o.line.pauseMs,
+                 "Milliseconds of silence between a response and the next request")
+      ->default_val(0)
+      ->check(CLI::Range(0, 60000))
+      ->type_name("MS");
+  app.add_flag("--rs485", o.line.rs485, "Serial port in RS-485 mode, RTS driven by the library");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    ParsedOptions parsed;
+    parsed.status = ParsedOptions::Status::Help;
+    parsed.text = app.help();
+    if (parsed.text.back() != '\n') parsed.text += '\n';
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    return Error(e.what());
+  }
+
+  if (tcp.empty() == rtu.empty())
+    return Error("give exactly one line: --tcp HOST:PORT or --rtu DEVICE");
+  if (!tcp.empty()) {
+    o.line.kind = vhost::LineSettings::Kind::Tcp;
+    if (!SplitHostPort(tcp, o.line)) return Error("--tcp: expected HOST:PORT, got '" + tcp + "'");
+  } else {
+    o.line.kind = vhost::LineSettings::Kind::Rtu;
+    o.line.device = rtu;
+    o.line.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(parity[0])));
+  }
+  o.line.timeoutMs = timeoutMs;
+  if (o.pluginPath.empty()) o.pluginPath = defaultPlugin;
+
+  ParsedOptions parsed;
+  parsed.status = ParsedOptions::Status::Run;
+  parsed.options = std::move(o);
+  return parsed;
+}
+
+std::string PluginBesideExecutable() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "libventaro.so";
+  const std::string self(path, static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/') + 1) + "libventaro.so";
+}

@@ -1,0 +1,65 @@
+#include "settings_file.hpp"
+
+#include <json/reader.h>
+#include <yaml-cpp/exceptions.h>
+
+#include <boost/property_tree/detail/file_parser_error.hpp>
+#include <boost/property_tree/exceptions.hpp>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+std::string SettingsName(const std::string& path) {
+  return path.empty() ? "the empty settings document" : "settings file " + path;
+}
+
+}  // namespace
+
+bool ReadSettingsFile(const std::string& path, Json::Value& settings, std::string& error) {
+  if (path.empty()) {
+    settings = Json::Value(Json::objectValue);
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read settings file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  Json::CharReaderBuilder builder;
+  std::string problems;
+  if (!Json::parseFromStream(builder, in, &settings, &problems)) {
+    error = "settings file " + path + " is not valid JSON: " + OneLine(problems);
+    return false;
+  }
+  return true;
+}
+
+std::string DescribeInitSettingFailure(std::exception_ptr failure,
+                                       const std::string& settingsPath) {
+  const std::string settings = SettingsName(settingsPath);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const boost::property_tree::file_parser_error& e) {
+    return "InitSetting failed on definition file " + e.filename() + " line " +
+           std::to_string(e.line()) + ": " + OneLine(e.message());
+  } catch (const boost::property_tree::ptree_error& e) {
+    return "InitSetting failed with " + settings + ": INI definition error: " + OneLine(e.what());
+  } catch (const YAML::Exception& e) {
+    return "InitSetting failed with " + settings + ": YAML definition error: " + OneLine(e.what());
+  } catch (const Json::Exception& e) {
+    return "InitSetting failed with " + settings + ": JSON error: " + OneLine(e.what());
+  } catch (const std::exception& e) {
+    return "InitSetting failed with " + settings + ": " + OneLine(e.what());
+  } catch (...) {
+    return "InitSetting failed with " + settings + ": unknown error";
+  }
+}

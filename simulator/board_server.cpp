@@ -1,0 +1,149 @@
+#include "board_server.hpp"
+
+#include <modbus.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+
+namespace {
+
+// The function codes the main board implements.
+constexpr int kServedFunctions[] = {
+    MODBUS_FC_READ_HOLDING_REGISTERS,
+    MODBUS_FC_WRITE_SINGLE_REGISTER,
+    MODBUS_FC_WRITE_MULTIPLE_REGISTERS,
+};
+
+bool Served(int function) {
+  return std::find(std::begin(kServedFunctions), std::end(kServedFunctions), function) !=
+         std::end(kServedFunctions);
+}
+
+// Damage on a serial line that costs one request, not the line.
+bool SerialNoise(int error) {
+  return error == EMBBADCRC || error == EMBBADDATA || error == ETIMEDOUT || error == EMBBADSLAVE;
+}
+
+int BoundPort(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  }
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+}
+
+}  // namespace
+
+BoardServer::~BoardServer() {
+  if (ctx_ != nullptr) {
+    modbus_close(ctx_);
+    modbus_free(ctx_);
+  }
+  if (listener_ >= 0) close(listener_);
+}
+
+bool BoardServer::Start(std::string& error) {
+  if (settings_.tcp) {
+    ctx_ = modbus_new_tcp_pi(settings_.host.c_str(), settings_.port.c_str());
+  } else {
+    ctx_ = modbus_new_rtu(settings_.device.c_str(), settings_.baud, settings_.parity, 8, 1);
+  }
+  if (ctx_ == nullptr) {
+    error = std::string("bad line settings: ") + modbus_strerror(errno);
+    return false;
+  }
+  if (modbus_set_slave(ctx_, settings_.unit) == -1) {
+    error = std::string("unit id: ") + modbus_strerror(errno);
+    return false;
+  }
+  if (settings_.tcp) {
+    listener_ = modbus_tcp_pi_listen(ctx_, 1);
+    if (listener_ < 0) {
+      error = "cannot listen on " + settings_.host + ":" + settings_.port + ": " +
+              modbus_strerror(errno);
+      return false;
+    }
+    address_ = settings_.host + ":" + std::to_string(BoundPort(listener_));
+    return true;
+  }
+  if (modbus_connect(ctx_) == -1) {
+    error = "cannot open " + settings_.device + ": " + modbus_strerror(errno);
+    return false;
+  }
+  address_ = settings_.device;
+  return true;
+}
+
+BoardServer::Wake BoardServer::WaitFor(int fd, const StopSignal& stop) const {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
+  while (poll(fds, 2, -1) < 0) {
+    if (errno != EINTR) return Wake::Stop;
+  }
+  return (fds[1].revents & POLLIN) != 0 ? Wake::Stop : Wake::Readable;
+}
+
+bool BoardServer::Serve(const StopSignal& stop, std::string& error) {
+  return settings_.tcp ? ServeTcp(stop, error) : ServeRtu(stop, error);
+}
+
+bool BoardServer::ServeTcp(const StopSignal& stop, std::string& error) {
+  while (WaitFor(listener_, stop) == Wake::Readable) {
+    if (modbus_tcp_pi_accept(ctx_, &listener_) < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      error = std::string("accept: ") + modbus_strerror(errno);
+      return false;
+    }
+    const bool goOn = ServeClient(stop);
+    modbus_close(ctx_);
+    if (!goOn) break;
+  }
+  return true;
+}
+
+bool BoardServer::ServeClient(const StopSignal& stop) {
+  std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+  while (WaitFor(modbus_get_socket(ctx_), stop) == Wake::Readable) {
+    const int length = modbus_receive(ctx_, query);
+    if (length < 0) return true;  // the client left or broke the stream
+    if (length > 0) Reply(query, length);
+  }
+  return false;
+}
+
+bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
+  std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+  while (WaitFor(modbus_get_socket(ctx_), stop) == Wake::Readable) {
+    const int length = modbus_receive(ctx_, query);
+    if (length > 0) {
+      Reply(query, length);
+    } else if (length < 0 && SerialNoise(errno)) {
+      modbus_flush(ctx_);
+    } else if (length < 0) {
+      error = "serial line " + settings_.device + ": " + modbus_strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+void BoardServer::Reply(const std::uint8_t* query, int length) {
+  const int header = modbus_get_header_length(ctx_);
+  // A TCP board answers for its own unit only; RTU frames for other units
+  // never get here.
+  if (settings_.tcp && query[header - 1] != settings_.unit) {
+    modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET);
+    return;
+  }
+  if (!Served(query[header])) {
+    modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
+    return;
+  }
+  modbus_reply(ctx_, query, length, board_.Mapping());
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "board_image.hpp"
+#include "stop_signal.hpp"
+
+typedef struct _modbus modbus_t;
+
+struct ServerSettings {
+  bool tcp = true;
+  std::string host;  // TCP: address to listen on
+  std::string port;  // TCP: port, 0 for a free one
+  std::string device;
+  int baud = 9600;
+  char parity = 'N';
+  int unit = 1;
+};
+
+// The board's Modbus slave side. Serves TCP clients one after another, or
+// one serial line, until a stop signal.
+class BoardServer {
+ public:
+  BoardServer(BoardImage& board, ServerSettings settings)
+      : board_(board), settings_(std::move(settings)) {}
+  ~BoardServer();
+  BoardServer(const BoardServer&) = delete;
+  BoardServer& operator=(const BoardServer&) = delete;
+
+  // Listens on the TCP address or opens the serial device.
+  bool Start(std::string& error);
+  // HOST:PORT actually listened on, or the serial device.
+  const std::string& Address() const { return address_; }
+  // Serves until stopped; false with error when the line is lost.
+  bool Serve(const StopSignal& stop, std::string& error);
+
+ private:
+  enum class Wake { Readable, Stop };
+  Wake WaitFor(int fd, const StopSignal& stop) const;
+  bool ServeTcp(const StopSignal& stop, std::string& error);
+  bool ServeRtu(const StopSignal& stop, std::string& error);
+  // Serves one TCP client until it leaves; false when a stop came.
+  bool ServeClient(const StopSignal& stop);
+  // Every request that reaches the board is answered here, and only here.
+  void Reply(const std::uint8_t* query, int length);
+
+  BoardImage& board_;
+  ServerSettings settings_;
+  modbus_t* ctx_ = nullptr;
+  int listener_ = -1;
+  std::string address_;
+};

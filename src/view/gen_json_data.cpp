@@ -1,0 +1,15 @@
+#include <mutex>
+
+#include "plugin/ventaro.hpp"
+#include "view/data_view_build.hpp"
+
+// Builds the view once per completed round. roundTime_ only has whole
+// seconds, so the round number decides: a second round within the same
+// second still shows.
+void ventaro::GenJsonData() {
+  const std::lock_guard<std::mutex> lock(viewMutex_);
+  if (viewRound_ == roundsCompleted_) return;
+  viewStamp_ = roundTime_;
+  viewRound_ = roundsCompleted_;
+  WriteDataView(data_, dataView_);
+}

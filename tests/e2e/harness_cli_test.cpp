@@ -1,0 +1,118 @@
+// ventaro-host as an operator meets it: refusals, help, stopping.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "support/tools.hpp"
+
+namespace e2e {
+namespace {
+
+std::string ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+TEST(HarnessCommandLine, RefusesWithAOneLineReasonAndItsExitStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::string closed = ClosedPort();
+  const std::vector<Case> cases = {
+      {{}, 2, "exactly one line"},
+      {{"--tcp", closed, "--rtu", "/dev/null"}, 2, "exactly one line"},
+      {{"--tcp", "127.0.0.1"}, 2, "HOST:PORT"},
+      {{"--tcp", "127.0.0.1:99999"}, 2, "HOST:PORT"},
+      {{"--tcp", closed, "--parity", "mark"}, 2, "--parity"},
+      {{"--tcp", closed, "--rounds", "-1"}, 2, "--rounds"},
+      {{"--tcp", closed, "--loud"}, 2, "--loud"},
+      {{"--tcp", closed, "--settings", "missing.json"},
+       2,
+       "cannot read settings file missing.json"},
+      {{"--tcp", closed, "--settings", "broken.json"}, 2, "broken.json is not valid JSON"},
+      {{"--tcp", closed, "--plugin", "./libnothing.so"}, 3, "cannot load plug-in"},
+      {{"--tcp", closed}, 4, "cannot open line tcp " + closed + ": connect: Connection refused"},
+      {{"--rtu", "/nonexistent/ttyUSB9"}, 4, "cannot open line rtu /nonexistent/ttyUSB9"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir.File("broken.json"), "{\"appSetting\": ");
+    const HarnessRun run = RunHarness(dir, c.args);
+    EXPECT_EQ(run.exitCode, c.status) << c.says;
+    const auto lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+TEST(HarnessCommandLine, HelpExplainsEveryOption) {
+  TempDir dir;
+  const HarnessRun run = RunHarness(dir, {"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--plugin", "--tcp", "--rtu", "--baud", "--parity", "--unit",
+                             "--timeout", "--data-id", "--settings", "--rounds", "--interval",
+                             "--view", "--trace", "--diag", "--pause", "--rs485"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+// Waits until the trace file shows this many completed rounds.
+bool WaitForRounds(const std::string& trace, std::size_t rounds) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (CallsNamed(ReadTrace(trace), "SendSP").size() >= rounds) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(HarnessStop, SigintOrSigtermEndsAnEndlessRunAfterTheRoundUnderWay) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
+    ASSERT_TRUE(sim.Ready());
+    ChildProcess::Launch launch;
+    launch.argv = {HostPath(),
+                   "--tcp",
+                   sim.Address(),
+                   "--interval",
+                   "0.02",
+                   "--trace",
+                   dir.File("trace.jsonl"),
+                   "--diag",
+                   dir.File("diag.txt")};
+    launch.stdoutPath = dir.File("out");
+    launch.stderrPath = dir.File("err");
+    ChildProcess host(launch);
+    ASSERT_TRUE(WaitForRounds(dir.File("trace.jsonl"), 2));
+    host.Signal(signal);
+    EXPECT_EQ(host.Wait(5s), 0);
+
+    const std::string err = ReadFile(dir.File("err"));
+    EXPECT_NE(err.find(" failed\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(", 0 failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("round time: min "), std::string::npos) << err;
+    // The last round begun was finished and handed over.
+    const auto rounds = Rounds(ReadTrace(dir.File("trace.jsonl")));
+    ASSERT_GE(rounds.size(), 2u);
+    EXPECT_EQ(CallsNamed(rounds.back(), "SaveDeviceHistory").size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

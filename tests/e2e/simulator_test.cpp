@@ -1,0 +1,155 @@
+// ventaro-sim as a board: start values, function codes, clients, stopping.
+#include <gtest/gtest.h>
+#include <modbus.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "support/tools.hpp"
+
+namespace e2e {
+namespace {
+
+// A plain libmodbus client on the simulator's TCP address.
+class Client {
+ public:
+  explicit Client(const std::string& address)
+      : ctx_(modbus_new_tcp_pi(address.substr(0, address.rfind(':')).c_str(),
+                               address.substr(address.rfind(':') + 1).c_str())) {
+    modbus_set_slave(ctx_, 1);
+    connected_ = modbus_connect(ctx_) == 0;
+  }
+  ~Client() {
+    modbus_close(ctx_);
+    modbus_free(ctx_);
+  }
+  bool Connected() const { return connected_; }
+  // The register's value, or -1 with errno set.
+  int Read(int reg) {
+    std::uint16_t value = 0;
+    return modbus_read_registers(ctx_, reg, 1, &value) == 1 ? value : -1;
+  }
+  modbus_t* Ctx() const { return ctx_; }
+
+ private:
+  modbus_t* ctx_;
+  bool connected_ = false;
+};
+
+TEST(Simulator, StartValuesAreDefaultsThenTheScenarioThenEachSet) {
+  TempDir dir;
+  WriteFile(dir.File("s.json"),
+            R"({"description": "x", "registers": {"19": -50, "20": "0x0200", "17": 8192}})");
+  Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--scenario", dir.File("s.json"), "--set", "20=7",
+                      "--set", "20=9"});
+  ASSERT_TRUE(sim.Ready()) << ReadFile(dir.File("sim.err"));
+  Client client(sim.Address());
+  ASSERT_TRUE(client.Connected());
+  EXPECT_EQ(client.Read(19), 0xFFCE);  // -5.0 °C in signed tenths
+  EXPECT_EQ(client.Read(17), 8192);
+  EXPECT_EQ(client.Read(20), 9);  // the last --set wins
+  EXPECT_EQ(client.Read(15), 5);  // default: ventilating
+  EXPECT_EQ(client.Read(4863), 0);
+}
+
+TEST(Simulator, AnswersTheBoardsFunctionCodesOnly) {
+  TempDir dir;
+  Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
+  ASSERT_TRUE(sim.Ready());
+  Client client(sim.Address());
+  ASSERT_TRUE(client.Connected());
+  std::uint16_t words[2] = {};
+  std::uint8_t bits[8] = {};
+  EXPECT_EQ(modbus_read_input_registers(client.Ctx(), 0, 2, words), -1);
+  EXPECT_EQ(errno, EMBXILFUN);
+  EXPECT_EQ(modbus_read_bits(client.Ctx(), 0, 8, bits), -1);
+  EXPECT_EQ(errno, EMBXILFUN);
+  EXPECT_EQ(modbus_write_bit(client.Ctx(), 0, 1), -1);
+  EXPECT_EQ(errno, EMBXILFUN);
+  EXPECT_EQ(modbus_write_register(client.Ctx(), 42, 99), 1);
+  const std::uint16_t values[2] = {1, 2};
+  EXPECT_EQ(modbus_write_registers(client.Ctx(), 500, 2, values), 2);
+  EXPECT_EQ(client.Read(42), 99);
+  EXPECT_EQ(client.Read(501), 2);
+}
+
+TEST(Simulator, ServesClientsOneAfterAnother) {
+  TempDir dir;
+  Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
+  ASSERT_TRUE(sim.Ready());
+  {
+    Client first(sim.Address());
+    ASSERT_TRUE(first.Connected());
+    EXPECT_EQ(modbus_write_register(first.Ctx(), 96, 300), 1);
+  }
+  Client second(sim.Address());
+  ASSERT_TRUE(second.Connected());
+  EXPECT_EQ(second.Read(96), 300);
+}
+
+TEST(Simulator, StopsCleanlyOnSigintAndSigterm) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    ChildProcess::Launch launch;
+    launch.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
+    ChildProcess sim(launch);
+    const std::string address = sim.ReadLine(5s);
+    ASSERT_FALSE(address.empty());
+    // Stopped while a client is connected.
+    Client client(address);
+    ASSERT_EQ(client.Read(0), 0);
+    sim.Signal(signal);
+    EXPECT_EQ(sim.Wait(5s), 0) << strsignal(signal);
+  }
+}
+
+TEST(Simulator, RefusesBadStartValuesWithOneLine) {
+  struct Case {
+    const char* scenario;  // null: no scenario file
+    const char* set;       // null: no --set
+    const char* says;
+  };
+  const Case cases[] = {
+      {nullptr, "4864=1", "not one of 0 to 4863"},
+      {nullptr, "5=70000", "not a 16-bit number"},
+      {nullptr, "5=-40000", "not a 16-bit number"},
+      {nullptr, "5", "expected REG=VALUE"},
+      {"{\"registers\": ", nullptr, "not valid JSON"},
+      {"{\"registers\": [1]}", nullptr, "must be an object"},
+      {"{\"register\": {}}", nullptr, "unknown member 'register'"},
+      {"{\"registers\": {\"5\": {}}}", nullptr, "must be a number"},
+      {"{\"registers\": {\"five\": 1}}", nullptr, "register 'five'"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ChildProcess::Launch launch;
+    launch.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
+    if (c.scenario != nullptr) {
+      WriteFile(dir.File("s.json"), c.scenario);
+      launch.argv.insert(launch.argv.end(), {"--scenario", dir.File("s.json")});
+    }
+    if (c.set != nullptr) launch.argv.insert(launch.argv.end(), {"--set", c.set});
+    launch.stdoutPath = dir.File("out");
+    launch.stderrPath = dir.File("err");
+    ChildProcess sim(launch);
+    EXPECT_EQ(sim.Wait(5s), 2) << c.says;
+    const auto lines = Lines(ReadFile(dir.File("err")));
+    ASSERT_EQ(lines.size(), 1u) << c.says;
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_TRUE(ReadFile(dir.File("out")).empty());
+  }
+}
+
+TEST(Simulator, ShippedScenariosLoad) {
+  int loaded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(VENTARO_SCENARIOS_DIR)) {
+    TempDir dir;
+    Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--scenario", entry.path().string()});
+    EXPECT_TRUE(sim.Ready()) << entry.path() << ": " << ReadFile(dir.File("sim.err"));
+    ++loaded;
+  }
+  EXPECT_GE(loaded, 3);
+}
+
+}  // namespace
+}  // namespace e2e

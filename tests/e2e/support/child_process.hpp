@@ -1,0 +1,62 @@
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A program run by a test. Standard output and error go to files, or
+// standard output to a pipe the test reads lines from. A child still running
+// when the object goes away is killed.
+class ChildProcess {
+ public:
+  struct Launch {
+    std::vector<std::string> argv;
+    std::string stdoutPath;  // empty: a pipe, read with ReadLine
+    std::string stderrPath;  // empty: /dev/null
+    std::string cwd;         // empty: the test's
+  };
+
+  explicit ChildProcess(const Launch& launch);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // One line from the piped standard output, without its newline; empty
+  // when none came in time.
+  std::string ReadLine(std::chrono::milliseconds timeout);
+  void Signal(int signal) const;
+  // The exit status, or -1 when the child did not end in time (it is then
+  // killed) or died of a signal.
+  int Wait(std::chrono::milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+  int stdoutPipe_ = -1;
+  std::string pending_;
+  bool reaped_ = false;
+  int exitStatus_ = -1;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+std::vector<std::string> Lines(const std::string& text);
+
+// A fresh directory under the system's temp folder, removed with its content.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace e2e
