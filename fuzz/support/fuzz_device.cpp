@@ -21,14 +21,20 @@ constexpr std::array<const char*, 3> kOtherLabels{{"AlertArray", "更新时间",
 
 constexpr std::size_t kMaxPicks = 8;
 
-std::vector<std::string> LabelsOf(const Json::Value& view) {
-  std::vector<std::string> labels(kOtherLabels.begin(), kOtherLabels.end());
-  if (!view.isObject()) return labels;
-  for (const std::string& name : view.getMemberNames()) labels.push_back(name);
-  const Json::Value& alerts = view["AlertArray"];
-  if (alerts.isObject()) {
-    for (const std::string& name : alerts.getMemberNames()) labels.push_back(name);
-  }
+// The labels of a built view, its alarm flags' included, and the others.
+// A device builds its view only once a round has completed, so they are
+// taken from one that has.
+const std::vector<std::string>& Labels() {
+  static const std::vector<std::string> labels = [] {
+    std::vector<std::string> names(kOtherLabels.begin(), kOtherLabels.end());
+    ventaro polled;
+    polled.LoadFromCache(StoredRecord());
+    polled.GenJsonData();
+    const Json::Value& view = polled.dataView_;
+    for (const std::string& name : view.getMemberNames()) names.push_back(name);
+    for (const std::string& name : view["AlertArray"].getMemberNames()) names.push_back(name);
+    return names;
+  }();
   return labels;
 }
 
@@ -44,6 +50,18 @@ QZNVDevice::BAOSetting ReportRule(FuzzInput& input) {
   rule.lastReportTime = input.Take<std::uint32_t>();
   rule.lastReportValue = input.Take<float>();
   return rule;
+}
+
+// The host keeps a report rule under the signal's id, or only under the id
+// the round derives from it (4th character 6, 9th character 1), which the
+// signal then starts from.
+std::string ReportRuleKey(const std::string& id, std::uint8_t which) {
+  std::string key = id;
+  if ((which & 1) != 0 && key.size() >= 9) {
+    key[3] = '6';
+    key[8] = '1';
+  }
+  return key;
 }
 
 ThresholdTable& PickTable(ventaro& device, std::uint8_t which) {
@@ -67,8 +85,7 @@ FuzzDevice::~FuzzDevice() {
 void ConfigureChecks(ventaro& device, FuzzInput& input) {
   const std::uint8_t mode = input.Byte();
   device.b_mode_ = kModes[mode % kModes.size()];
-  device.GenJsonData();
-  const std::vector<std::string> labels = LabelsOf(device.dataView_);
+  const std::vector<std::string>& labels = Labels();
   const std::size_t picks = input.Byte() % (kMaxPicks + 1);
   for (std::size_t i = 0; i < picks; ++i) {
     const std::string& label = labels[input.Byte() % labels.size()];
@@ -77,7 +94,7 @@ void ConfigureChecks(ventaro& device, FuzzInput& input) {
       case 1:
         device.aiSignalMap_[label] = {id, label};
         device.alarmSignalIdMap_[label] = id;
-        device.aoSettingMap_[id] = ReportRule(input);
+        device.aoSettingMap_[ReportRuleKey(id, input.Byte())] = ReportRule(input);
         break;
       case 5: {
         const float threshold = input.Take<float>();

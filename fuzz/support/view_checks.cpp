@@ -11,6 +11,7 @@
 
 #include "control/command_codes.hpp"
 #include "support/entry_guard.hpp"
+#include "support/fuzz_device.hpp"
 
 namespace {
 
@@ -78,6 +79,14 @@ void FetchViewText(ventaro& device) {
   }
   if (written != size) Finding("801 changed its size without a new round");
   CheckViewResult(device, kCodeViewText, result, out.data(), size, written);
+}
+
+void CheckStillPolling(ventaro& device) {
+  bool taken = false;
+  if (CallEntry([&] { taken = device.LoadFromCache(StoredRecord()); }) && !taken) {
+    Finding("a stored record of the right size was refused");
+  }
+  FetchViewText(device);
 }
 
 void CheckValueQuery(const ventaro& device) {

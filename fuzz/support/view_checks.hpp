@@ -14,3 +14,8 @@ void FetchViewText(ventaro& device);
 
 // A value query: it always throws one of the three status texts.
 void CheckValueQuery(const ventaro& device);
+
+// Whatever an input did, the host carries on polling: a stored record still
+// completes a round, and the view is still handed out. A lock left held
+// would hang here, which the fuzzer's time-out reports.
+void CheckStillPolling(ventaro& device);

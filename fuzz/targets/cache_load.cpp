@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput input(data, size);
   FuzzDevice fuzz;
   ventaro& device = fuzz.device;
-  if (!CallEntry([&] { ConfigureChecks(device, input); })) return 0;
+  ConfigureChecks(device, input);
   const std::string stored = input.Rest();
 
   // Loaded twice: the second round meets the state the first one left, such
   // as standing threshold alarms and last reported values.
   for (int load = 0; load < 2; ++load) {
     bool taken = false;
-    if (!CallEntry([&] { taken = device.LoadFromCache(stored); })) return 0;
-    if (taken != (stored.size() == sizeof(ventaro_Data_t))) {
+    const bool returned = CallEntry([&] { taken = device.LoadFromCache(stored); });
+    if (returned && taken != (stored.size() == sizeof(ventaro_Data_t))) {
       Finding("a stored record was taken or refused by mistake");
     }
     FetchViewText(device);

@@ -1,6 +1,7 @@
 // LoadDefinitionFile on any YAML or INI text: the signal and alarm
 // definitions a site writes by hand. A round completes in mode 1 afterwards,
-// so what was loaded is walked by the analog checks and the alarm rules.
+// also after a file the loader refused (the host carries on polling), so
+// what was loaded is walked by the analog checks and the alarm rules.
 //
 // Input: the form (even first byte: YAML, odd: INI), then the file's text.
 #include <cstdint>
@@ -22,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzDevice fuzz;
   ventaro& device = fuzz.device;
   device.SetDataId(12);
-  if (!CallEntry([&] { device.LoadDefinitionFile(path.string()); })) return 0;
-  if (!CallEntry([&] { device.LoadFromCache(StoredRecord()); })) return 0;
-  FetchViewText(device);
+  CallEntry([&] { device.LoadDefinitionFile(path.string()); });
+  CheckStillPolling(device);
   return 0;
 }

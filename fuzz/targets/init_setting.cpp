@@ -1,7 +1,8 @@
 // InitSetting with any settings document that parses as JSON, as sites edit
 // it by hand, in a working directory where chosen definition files lie under
-// ./ini/. A round completes afterwards, so the tables the settings loaded are
-// walked too.
+// ./ini/. A round completes afterwards, also after settings the device
+// refused (the host carries on polling), so the tables the settings loaded
+// are walked too.
 //
 // Input: which definition files exist (one bit each, see kDefinitionFiles),
 // the data id pick, then the JSON text.
@@ -80,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The host may configure a device again; tables of modes 1 and 3 grow.
   const InWorkDirectory hostDirectory;
   for (int call = 0; call < 2; ++call) {
-    if (!CallEntry([&] { device.InitSetting(settings); })) return 0;
+    CallEntry([&] { device.InitSetting(settings); });
   }
-  if (!CallEntry([&] { device.LoadFromCache(StoredRecord()); })) return 0;
-  FetchViewText(device);
+  CheckStillPolling(device);
   return 0;
 }

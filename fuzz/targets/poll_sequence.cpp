@@ -93,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput input(data, size);
   FuzzDevice fuzz;
   ventaro& device = fuzz.device;
-  if (!CallEntry([&] { ConfigureChecks(device, input); })) return 0;
+  ConfigureChecks(device, input);
   for (std::size_t step = 0; step < kMaxSteps && !input.Empty(); ++step) {
     kSteps[input.Byte() % kSteps.size()](device, input);
   }
-  FetchViewText(device);
+  CheckStillPolling(device);
   return 0;
 }
