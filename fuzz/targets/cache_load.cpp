@@ -4,7 +4,9 @@
 // register value the bytes can hold.
 //
 // Input: the check set-up (see ConfigureChecks), then the stored bytes.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "support/entry_guard.hpp"
@@ -25,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool returned = CallEntry([&] { taken = device.LoadFromCache(stored); });
     if (returned && taken != (stored.size() == sizeof(ventaro_Data_t))) {
       Finding("a stored record was taken or refused by mistake");
+    }
+    // The round replaces the time stamp only; the view and the checks read
+    // the record and leave it as it was stored.
+    if (taken && std::memcmp(&device.data_, stored.data(), offsetof(ventaro_Data_t, stamp)) != 0) {
+      Finding("the loaded record changed beyond its time stamp");
     }
     FetchViewText(device);
     CheckValueQuery(device);
