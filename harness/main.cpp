@@ -4,10 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "alarm_monitor.hpp"
+#include "ao_settings_file.hpp"
 #include "data_view.hpp"
+#include "history_recorder.hpp"
+#include "history_store.hpp"
 #include "options.hpp"
 #include "output_redirect.hpp"
 #include "plugin_library.hpp"
+#include "register_write.hpp"
 #include "round_loop.hpp"
 #include "round_summary.hpp"
 #include "settings_file.hpp"
@@ -24,6 +29,8 @@ enum ExitCode {
   kExitPluginNotLoaded = 3,
   kExitLineNotOpened = 4,
   kExitSettingsRefused = 5,
+  kExitWriteNotAcknowledged = 6,
+  kExitHistoryUnusable = 7,
 };
 
 int Fail(int code, const std::string& reason) {
@@ -59,6 +66,11 @@ int main(int argc, char** argv) {
   if (!ReadSettingsFile(options.settingsPath, settings, error)) {
     return Fail(kExitBadOptions, error);
   }
+  AoSettingMap aoSettings;
+  if (!options.aoSettingsPath.empty() &&
+      !ReadAoSettingsFile(options.aoSettingsPath, aoSettings, error)) {
+    return Fail(kExitBadOptions, error);
+  }
 
   vhost::ObserverFanOut observers;
   std::unique_ptr<TraceWriter> trace;
@@ -66,6 +78,19 @@ int main(int argc, char** argv) {
     trace = TraceWriter::Open(options.tracePath, error);
     if (trace == nullptr) return Fail(kExitBadOptions, error);
     observers.Add(trace.get());
+  }
+  std::unique_ptr<HistoryStore> history;
+  std::unique_ptr<HistoryRecorder> recorder;
+  if (!options.historyPath.empty()) {
+    history = HistoryStore::Open(options.historyPath, error);
+    if (history == nullptr) return Fail(kExitHistoryUnusable, error);
+    recorder = std::make_unique<HistoryRecorder>(*history, options.dataId, stderr);
+    observers.Add(recorder.get());
+  }
+  std::unique_ptr<AlarmMonitor> alarms;
+  if (options.alarms) {
+    alarms = std::make_unique<AlarmMonitor>(output->Out());
+    observers.Add(alarms.get());
   }
 
   const std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.pluginPath, error);
@@ -83,9 +108,14 @@ int main(int argc, char** argv) {
     return Fail(kExitSettingsRefused,
                 DescribeInitSettingFailure(std::current_exception(), options.settingsPath));
   }
+  // The host fills the report settings; the device only reads and updates them.
+  device->aoSettingMap_ = std::move(aoSettings);
   if (!line.Open()) {
     return Fail(kExitLineNotOpened,
                 "cannot open line " + vhost::Describe(options.line) + ": " + line.OpenError());
+  }
+  if (recorder != nullptr && !recorder->LoadNewestInto(*device, error)) {
+    return Fail(kExitHistoryUnusable, error);
   }
 
   RoundLoop loop(*device, line);
@@ -101,8 +131,15 @@ int main(int argc, char** argv) {
       if (!problem.empty()) PrintLine(stderr, "ventaro-host: " + problem);
     });
   }
+  WritePlan writes(options.writes);
+  loop.AfterCompletedRound([&writes, &device, &line, &output](const RoundReport&) {
+    for (const std::string& text : writes.SendOnce(*device, line)) PrintLine(output->Out(), text);
+  });
   loop.Run(RoundSchedule{options.rounds, std::chrono::duration<double>(options.intervalSeconds)},
            stop);
+  for (const std::string& text : writes.UnsentLines()) PrintLine(output->Out(), text);
   std::fputs(summary.Text().c_str(), stderr);
-  return kExitOk;
+  if (recorder != nullptr) std::fputs(recorder->SummaryLine().c_str(), stderr);
+  if (!writes.SummaryLine().empty()) PrintLine(stderr, writes.SummaryLine());
+  return writes.AllAcknowledged() ? kExitOk : kExitWriteNotAcknowledged;
 }

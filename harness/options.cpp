@@ -5,6 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <climits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,10 +18,18 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Standard output carries only the data views that --view asks for, one JSON line per "
-    "completed round. The plug-in's diagnostic lines go to --diag; a status line per round "
-    "and a summary at exit go to standard error.\n"
-    "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options or settings "
-    "file; 3 plug-in not loaded; 4 line not opened; 5 settings refused by the plug-in.";
+    "completed round, the outcomes of writes and the alarm lines of --alarms. The plug-in's "
+    "diagnostic lines go to --diag; a status line per round and a summary at exit go to "
+    "standard error.\n"
+    "Writes (--write, --write-multi) are sent after the first completed round, in command-line "
+    "order, each followed by its exchange on the line; one JSON line per write goes to standard "
+    "output: {\"write\":\"single\",\"address\":96,\"values\":[265],\"result\":1}, where "
+    "result is the plug-in's write outcome (1 acknowledged as expected, 3 acknowledgement "
+    "differs, -1 none) and \"error\" tells why an exchange failed or a write was never sent.\n"
+    "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options, settings "
+    "or report settings file; 3 plug-in not loaded; 4 line not opened; 5 settings refused "
+    "by the plug-in; 6 a write was not acknowledged as expected (given after the requested "
+    "rounds have run); 7 history database not usable.";
 
 // Splits HOST:PORT; the host may be an IPv6 address in brackets.
 bool SplitHostPort(const std::string& text, vhost::LineSettings& line) {
@@ -115,6 +126,35 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
       ->check(CLI::Range(0, 60000))
       ->type_name("MS");
   app.add_flag("--rs485", o.line.rs485, "Serial port in RS-485 mode, RTS driven by the library");
+  std::vector<std::pair<RegisterWrite::Kind, std::string>> writeTexts;
+  app.add_option_function<std::string>(
+         "--write",
+         [&writeTexts](const std::string& text) {
+           writeTexts.emplace_back(RegisterWrite::Kind::Single, text);
+         },
+         "Write VALUE to holding register ADDR (command 206); numbers 0..65535, decimal or "
+         "0x hex; repeatable")
+      ->trigger_on_parse()
+      ->type_name("ADDR=VALUE");
+  app.add_option_function<std::string>(
+         "--write-multi",
+         [&writeTexts](const std::string& text) {
+           writeTexts.emplace_back(RegisterWrite::Kind::Multiple, text);
+         },
+         "Write up to 123 values to the registers from ADDR on (command 210); repeatable")
+      ->trigger_on_parse()
+      ->type_name("ADDR=V1,V2,...");
+  app.add_option("--history", o.historyPath,
+                 "SQLite database (WAL mode) that keeps every record the plug-in stores; at "
+                 "start the newest record of the data id is loaded back into the device")
+      ->type_name("FILE");
+  app.add_flag("--alarms", o.alarms,
+               "Print one JSON line on standard output for each alarm raised or cleared and "
+               "for each analog value reported (CheckAOReport)");
+  app.add_option("--ao-settings", o.aoSettingsPath,
+                 "JSON report settings for CheckAOReport: signal id to {absEnabled, absDelta, "
+                 "pctEnabled, pctDelta, periodEnabled, periodMinutes}")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);
@@ -140,6 +180,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
   }
   o.line.timeoutMs = timeoutMs;
   if (o.pluginPath.empty()) o.pluginPath = defaultPlugin;
+  for (const auto& [kind, text] : writeTexts) {
+    std::string error;
+    std::optional<RegisterWrite> write = ParseRegisterWrite(kind, text, error);
+    if (!write) return Error(error);
+    o.writes.push_back(std::move(*write));
+  }
 
   ParsedOptions parsed;
   parsed.status = ParsedOptions::Status::Run;

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "register_write.hpp"
 #include "vhost/libmodbus_transport.hpp"
 
 // Everything the command line decides, read once at start-up.
@@ -15,6 +17,14 @@ struct HarnessOptions {
   bool view = false;
   std::string tracePath;  // empty: no trace
   std::string diagPath;   // empty: standard error
+
+  // In command-line order.
+  std::vector<RegisterWrite> writes;
+
+  // The host's alarm engine, history and report settings.
+  std::string historyPath;     // empty: no history
+  bool alarms = false;         // raise and clear lines on standard output
+  std::string aoSettingsPath;  // empty: no report settings
 };
 
 struct ParsedOptions {

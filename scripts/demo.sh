@@ -43,15 +43,17 @@ if [ -z "$address" ]; then
 fi
 echo "demo: simulated board (alarms scenario) on $address"
 
-(cd "$work" && "$build/ventaro-host" --tcp "$address" --rounds 3 --interval 0 --view \
-  --trace trace.jsonl --diag diag.txt >views.jsonl)
+# Standard output carries both the data views (--view) and the alarm lines
+# (--alarms); the alarm lines are the ones with an "event" member.
+(cd "$work" && "$build/ventaro-host" --tcp "$address" --rounds 3 --interval 0 --view --alarms \
+  --history history.db --diag diag.txt >out.jsonl)
 
 echo "demo: data view after the last round"
-tail -n 1 "$work/views.jsonl" | jq .
-echo "demo: alarm calls (CheckThresholdBool) of the trace"
-alarms="$(jq -c 'select(.call == "CheckThresholdBool")' "$work/trace.jsonl")"
-if [ -n "$alarms" ]; then
-  echo "$alarms"
+jq -c 'select((type == "object" and has("event")) | not)' "$work/out.jsonl" | tail -n 1 | jq .
+echo "demo: alarms raised (--alarms)"
+raised="$(jq -c 'select(.event == "raise")' "$work/out.jsonl")"
+if [ -n "$raised" ]; then
+  echo "$raised"
 else
   echo "(none)"
 fi

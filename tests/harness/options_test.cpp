@@ -61,6 +61,20 @@ TEST(HarnessOptions, AnIpv6HostInBrackets) {
   EXPECT_EQ(parsed.options.line.port, "502");
 }
 
+TEST(HarnessOptions, HistoryAlarmsAndReportSettings) {
+  const ParsedOptions off = Parse({"--tcp", "127.0.0.1:1502"});
+  EXPECT_TRUE(off.options.historyPath.empty());
+  EXPECT_FALSE(off.options.alarms);
+  EXPECT_TRUE(off.options.aoSettingsPath.empty());
+
+  const ParsedOptions on = Parse(
+      {"--tcp", "127.0.0.1:1502", "--history", "site.db", "--alarms", "--ao-settings", "ao.json"});
+  ASSERT_EQ(on.status, ParsedOptions::Status::Run) << on.text;
+  EXPECT_EQ(on.options.historyPath, "site.db");
+  EXPECT_TRUE(on.options.alarms);
+  EXPECT_EQ(on.options.aoSettingsPath, "ao.json");
+}
+
 TEST(HarnessOptions, BadCommandLinesGiveOneLine) {
   const std::vector<std::vector<const char*>> cases = {
       {},

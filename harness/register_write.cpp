@@ -1,0 +1,201 @@
+#include "register_write.hpp"
+
+#include <json/writer.h>
+
+#include <charconv>
+#include <exception>
+#include <string_view>
+
+#include "vhost/exchange.hpp"
+
+namespace {
+
+constexpr int kCodeWriteSingle = 206;
+constexpr int kCodeWriteMultiple = 210;
+// A code the device does not handle itself: it puts the outcome of its last
+// write into the output buffer before the host's handling.
+constexpr int kCodeWriteOutcome = 0;
+constexpr unsigned long kLargestRegisterNumber = 65535;
+
+const char* OptionName(RegisterWrite::Kind kind) {
+  return kind == RegisterWrite::Kind::Single ? "--write" : "--write-multi";
+}
+
+const char* KindWord(RegisterWrite::Kind kind) {
+  return kind == RegisterWrite::Kind::Single ? "single" : "multiple";
+}
+
+std::optional<std::uint16_t> ParseWord(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  unsigned long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, status] = std::from_chars(text.data(), end, value, base);
+  if (status != std::errc() || stop != end || value > kLargestRegisterNumber) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::vector<std::string_view> SplitAtCommas(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (std::size_t comma = text.find(','); comma != std::string_view::npos;
+       comma = text.find(',')) {
+    parts.push_back(text.substr(0, comma));
+    text.remove_prefix(comma + 1);
+  }
+  parts.push_back(text);
+  return parts;
+}
+
+std::string NotANumber(RegisterWrite::Kind kind, const std::string& text, std::string_view what,
+                       std::string_view part) {
+  return std::string(OptionName(kind)) + " " + text + ": " + std::string(what) + " '" +
+         std::string(part) + "' is not a number 0..65535 (decimal or 0x hex)";
+}
+
+std::vector<std::uint16_t> InputWords(const RegisterWrite& write) {
+  std::vector<std::uint16_t> words{write.address};
+  words.insert(words.end(), write.values.begin(), write.values.end());
+  return words;
+}
+
+void RunWrite(SPModbus& device, vhost::ModbusTransport& line, const RegisterWrite& write,
+              WriteOutcome& outcome) {
+  const std::vector<std::uint16_t> words = InputWords(write);
+  const int code =
+      write.kind == RegisterWrite::Kind::Single ? kCodeWriteSingle : kCodeWriteMultiple;
+  int written = 0;
+  const int issued = device.DeviceIoControl(
+      code, words.data(), static_cast<int>(words.size() * sizeof(words[0])), nullptr, 0, written);
+  if (issued != 0) {
+    outcome.problem =
+        "the plug-in refused command " + std::to_string(code) + " with " + std::to_string(issued);
+    return;
+  }
+  outcome.sent = true;
+  const vhost::ExchangeOutcome exchange = vhost::RunExchange(device, line);
+  if (!exchange.failure.ok()) {
+    outcome.problem =
+        std::string(vhost::KindName(exchange.failure.kind)) + ": " + exchange.failure.detail;
+  } else if (!exchange.completed) {
+    outcome.problem = "the plug-in did not end the write exchange";
+  }
+
+  std::int32_t result = -1;
+  written = 0;
+  device.DeviceIoControl(kCodeWriteOutcome, nullptr, 0, &result, sizeof result, written);
+  if (written != static_cast<int>(sizeof result)) {
+    if (outcome.problem.empty()) outcome.problem = "the plug-in reported no write outcome";
+    return;
+  }
+  outcome.result = result;
+}
+
+}  // namespace
+
+std::optional<RegisterWrite> ParseRegisterWrite(RegisterWrite::Kind kind, const std::string& text,
+                                                std::string& error) {
+  const char* form = kind == RegisterWrite::Kind::Single ? "ADDR=VALUE" : "ADDR=V1,V2,...";
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) {
+    error = std::string(OptionName(kind)) + ": expected " + form + ", got '" + text + "'";
+    return std::nullopt;
+  }
+  const std::string_view whole(text);
+  const std::string_view addressText = whole.substr(0, equals);
+  const std::optional<std::uint16_t> address = ParseWord(addressText);
+  if (!address) {
+    error = NotANumber(kind, text, "address", addressText);
+    return std::nullopt;
+  }
+  const std::vector<std::string_view> valueTexts = kind == RegisterWrite::Kind::Single
+                                                       ? std::vector{whole.substr(equals + 1)}
+                                                       : SplitAtCommas(whole.substr(equals + 1));
+  if (valueTexts.size() > kMostRegistersPerWrite) {
+    error = std::string(OptionName(kind)) + " " + text + ": at most " +
+            std::to_string(kMostRegistersPerWrite) + " values, got " +
+            std::to_string(valueTexts.size());
+    return std::nullopt;
+  }
+  RegisterWrite write;
+  write.kind = kind;
+  write.address = *address;
+  for (const std::string_view valueText : valueTexts) {
+    const std::optional<std::uint16_t> value = ParseWord(valueText);
+    if (!value) {
+      error = NotANumber(kind, text, "value", valueText);
+      return std::nullopt;
+    }
+    write.values.push_back(*value);
+  }
+  if (write.address + write.values.size() - 1 > kLargestRegisterNumber) {
+    error = std::string(OptionName(kind)) + " " + text + ": the registers run past 65535";
+    return std::nullopt;
+  }
+  return write;
+}
+
+WriteOutcome ExecuteRegisterWrite(SPModbus& device, vhost::ModbusTransport& line,
+                                  const RegisterWrite& write) {
+  WriteOutcome outcome;
+  try {
+    RunWrite(device, line, write, outcome);
+  } catch (const std::exception& e) {
+    outcome.problem = std::string("the plug-in threw: ") + e.what();
+  }
+  return outcome;
+}
+
+std::string FormatWriteLine(const RegisterWrite& write, const WriteOutcome& outcome) {
+  std::string line = std::string("{\"write\":\"") + KindWord(write.kind) +
+                     "\",\"address\":" + std::to_string(write.address) + ",\"values\":[";
+  for (std::size_t i = 0; i < write.values.size(); ++i) {
+    if (i > 0) line += ',';
+    line += std::to_string(write.values[i]);
+  }
+  line += "],\"result\":" + std::to_string(outcome.result);
+  if (!outcome.problem.empty()) {
+    line += ",\"error\":" + Json::valueToQuotedString(outcome.problem.c_str());
+  }
+  return line + "}";
+}
+
+std::vector<std::string> WritePlan::SendOnce(SPModbus& device, vhost::ModbusTransport& line) {
+  std::vector<std::string> lines;
+  if (!outcomes_.empty()) return lines;
+  for (const RegisterWrite& write : writes_) {
+    outcomes_.push_back(ExecuteRegisterWrite(device, line, write));
+    lines.push_back(FormatWriteLine(write, outcomes_.back()));
+  }
+  return lines;
+}
+
+std::vector<std::string> WritePlan::UnsentLines() const {
+  std::vector<std::string> lines;
+  if (!outcomes_.empty()) return lines;
+  WriteOutcome unsent;
+  unsent.problem = "not sent: no poll round completed";
+  for (const RegisterWrite& write : writes_) lines.push_back(FormatWriteLine(write, unsent));
+  return lines;
+}
+
+std::size_t WritePlan::AcknowledgedCount() const {
+  std::size_t acknowledged = 0;
+  for (const WriteOutcome& outcome : outcomes_) {
+    if (outcome.AcknowledgedAsExpected()) ++acknowledged;
+  }
+  return acknowledged;
+}
+
+std::string WritePlan::SummaryLine() const {
+  if (writes_.empty()) return {};
+  const std::size_t acknowledged = AcknowledgedCount();
+  return "ventaro-host: writes: " + std::to_string(acknowledged) + " acknowledged, " +
+         std::to_string(writes_.size() - acknowledged) + " not acknowledged as expected";
+}
+
+bool WritePlan::AllAcknowledged() const {
+  return AcknowledgedCount() == writes_.size();
+}
