@@ -20,9 +20,11 @@ int HeapOverflow() {
   return bytes[index];
 }
 
+char* volatile lostBlock = nullptr;
+
 int Leak() {
-  char* volatile lost = new char[64];
-  lost = nullptr;
+  lostBlock = new char[64];
+  lostBlock = nullptr;
   return 0;
 }
 
