@@ -22,15 +22,10 @@ constexpr std::array<const char*, 3> kOtherLabels{{"AlertArray", "更新时间",
 constexpr std::size_t kMaxPicks = 8;
 
 // The labels of a built view, its alarm flags' included, and the others.
-// A device builds its view only once a round has completed, so they are
-// taken from one that has.
 const std::vector<std::string>& Labels() {
   static const std::vector<std::string> labels = [] {
     std::vector<std::string> names(kOtherLabels.begin(), kOtherLabels.end());
-    ventaro polled;
-    polled.LoadFromCache(StoredRecord());
-    polled.GenJsonData();
-    const Json::Value& view = polled.dataView_;
+    const Json::Value& view = ReferenceView();
     for (const std::string& name : view.getMemberNames()) names.push_back(name);
     for (const std::string& name : view["AlertArray"].getMemberNames()) names.push_back(name);
     return names;
@@ -113,6 +108,16 @@ int PickCommandCode(FuzzInput& input) {
   const std::uint8_t pick = input.Byte();
   if (pick < kDeviceCodes.size() * 32) return kDeviceCodes[pick % kDeviceCodes.size()];
   return pick & 1 ? input.Take<std::int32_t>() : pick;
+}
+
+const Json::Value& ReferenceView() {
+  static const Json::Value view = [] {
+    ventaro polled;
+    polled.LoadFromCache(StoredRecord());
+    polled.GenJsonData();
+    return polled.dataView_;
+  }();
+  return view;
 }
 
 std::string StoredRecord() {

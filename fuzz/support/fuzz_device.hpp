@@ -37,3 +37,7 @@ int PickCommandCode(FuzzInput& input);
 // A record of the right size with every register word set, for runs that
 // need a round completed after their own input has been taken in.
 std::string StoredRecord();
+
+// The view of a device that has completed one round of StoredRecord(). A
+// device builds its view only once a round has completed.
+const Json::Value& ReferenceView();

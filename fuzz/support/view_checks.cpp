@@ -15,12 +15,46 @@
 
 namespace {
 
-bool ParsesAsJson(const std::string& text) {
+bool Parse(const std::string& text, Json::Value& value) {
   Json::CharReaderBuilder builder;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value value;
   std::string errors;
   return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+}
+
+bool ParsesAsJson(const std::string& text) {
+  Json::Value ignored;
+  return Parse(text, ignored);
+}
+
+enum class Kind { kNull, kNumber, kText, kFlag, kObject, kOther };
+
+Kind KindOf(const Json::Value& value) {
+  if (value.isNull()) return Kind::kNull;
+  if (value.isNumeric() && !value.isBool()) return Kind::kNumber;
+  if (value.isString()) return Kind::kText;
+  if (value.isBool()) return Kind::kFlag;
+  if (value.isObject()) return Kind::kObject;
+  return Kind::kOther;
+}
+
+// Each member keeps its kind whatever the registers hold: the view of any
+// record has the reference view's members with the same kinds, nested ones
+// included. Round completion in mode 1 may add a null member for a
+// configured label the view lacks; nothing else may be added.
+void CheckViewShape(const Json::Value& view, const Json::Value& reference, const std::string& at) {
+  if (!view.isObject()) Finding("view is no object at " + at);
+  for (const std::string& name : reference.getMemberNames()) {
+    const Json::Value* member = view.find(name.data(), name.data() + name.size());
+    if (member == nullptr) Finding("view lacks " + at + name);
+    if (KindOf(*member) != KindOf(reference[name]))
+      Finding("view member of another kind: " + at + name);
+    if (member->isObject()) CheckViewShape(*member, reference[name], at + name + "/");
+  }
+  for (const std::string& name : view.getMemberNames()) {
+    if (!reference.isMember(name) && !view[name].isNull())
+      Finding("view member added: " + at + name);
+  }
 }
 
 std::size_t Room(const void* out, int outLen) {
@@ -36,7 +70,9 @@ void CheckViewText(int result, const void* out, int outLen, int written) {
   }
   if (size > Room(out, outLen)) Finding("801 reported more text than the buffer holds");
   const std::string text(static_cast<const char*>(out), size);
-  if (!ParsesAsJson(text)) Finding("801 text is no JSON: " + text);
+  Json::Value view;
+  if (!Parse(text, view)) Finding("801 text is no JSON: " + text);
+  if (!view.isNull()) CheckViewShape(view, ReferenceView(), "");
 }
 
 void CheckViewPointer(ventaro& device, int result, const void* out, int outLen, int written) {
