@@ -2,8 +2,8 @@
 # Runs every libFuzzer target of fuzz/ at once for a bounded time, each from
 # its committed seeds and regression inputs plus a working corpus of its own
 # under the build folder. Prints one line per target; on a finding, the
-# target's log tail and where its input was saved. Exits non-zero if any
-# target found something.
+# target's log tail and where its input was saved. Closes with a count of
+# targets passed and failed, and exits non-zero if any target found something.
 #   usage: run-fuzzers.sh BUILD_DIR SECONDS
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -26,17 +26,20 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+passed=0
 for t in "${targets[@]}"; do
   wait "${pids[$t]}"
   rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t/log")
   if [ "$rc" -eq 0 ]; then
+    passed=$((passed + 1))
     echo "fuzz $t: ok, ${runs:-?} runs in ${seconds}s"
   else
-    failed=1
+    failed=$((failed + 1))
     echo "fuzz $t: FAILED (exit $rc)"
     tail -n 40 "$work/$t/log"
     ls "$work/$t/artifacts"
   fi
 done
-exit "$failed"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
