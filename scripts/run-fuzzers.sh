@@ -15,6 +15,7 @@ work="$build/fuzz-work"
 mapfile -t targets < <(find "$fuzz/corpus" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
 declare -A pids
 for t in "${targets[@]}"; do
+  rm -rf "$work/$t/artifacts"
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   extra=()
   [ -f "$fuzz/dicts/$t.dict" ] && extra+=(-dict="$fuzz/dicts/$t.dict")
