@@ -35,3 +35,41 @@ demo: build
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+
+# Sanitizer builds: the whole suite under AddressSanitizer with UBSan, and
+# under ThreadSanitizer (with the host-threads test); the first report fails
+# the run. The fuzz stage builds the libFuzzer targets with clang and runs
+# each for FUZZ_SECONDS, all at once.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SANITIZER_ENV = \
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: test-asan test-tsan fuzz
+
+$(ASAN_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) \
+	  -DVENTARO_SANITIZE=address,undefined,float-cast-overflow
+
+test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+$(TSAN_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DVENTARO_SANITIZE=thread
+
+test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
+	$(SANITIZER_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+
+$(FUZZ_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_FUZZ=ON \
+	  -DVENTARO_SANITIZE=fuzzer-no-link,address,undefined
+
+fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	$(SANITIZER_ENV) bash scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -8,7 +8,7 @@ bool UniDataDevice<Data, Protocol, SpNumber>::LoadFromCache(const unsigned char*
                                                             int length) {
   if (bytes == nullptr || length != static_cast<int>(kRecordSize)) return false;
   std::memcpy(&data_, bytes, kRecordSize);
-  this->dataValid_ = true;
+  // RoundDone marks the data valid once the round's time is in place.
   RoundDone();
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "acquisition/clock.hpp"
 #include "plugin/ventaro_base.hpp"
+#include "view/utf8_text.hpp"
 
 namespace {
 
@@ -33,23 +34,34 @@ std::optional<std::string> ThresholdSignalId(const std::string& signalId) {
   return derived;
 }
 
+// The view member of a configured label. A label the view lacks is added to
+// it as null, so the view lists every configured signal; but not a label
+// that is malformed UTF-8 (a definition file saved in another encoding, a
+// damaged byte): the view's JSON text would show it under the name of
+// another member, and the host would take that member's value for null.
+const Json::Value* MemberFor(Json::Value& view, const std::string& label) {
+  if (const Json::Value* member = view.find(label.data(), label.data() + label.size())) {
+    return member;
+  }
+  return IsWellFormedUtf8(label) ? &view[label] : nullptr;
+}
+
 // Mode 1: every configured analog signal that the view shows as a number
-// goes through the host's threshold check and the report check. A label the
-// view lacks is added to it as null, so the view lists every configured
-// signal. A text, object or array under an analog label is a mismatch between
-// the definition file and the board; it is skipped like a missing value so
-// the round still reaches the history.
+// goes through the host's threshold check and the report check. A text,
+// object or array under an analog label is a mismatch between the
+// definition file and the board; it is skipped like a missing value so the
+// round still reaches the history.
 template <class Device>
 void CheckAnalogSignals(Device& device) {
   device.GenJsonData();
   const std::lock_guard<std::mutex> lock(device.viewMutex_);
   for (const auto& [label, signal] : device.aiSignalMap_) {
     const auto& [signalId, signalName] = signal;
-    const Json::Value& member = device.dataView_[label];
-    if (!member.isNumeric()) continue;
+    const Json::Value* member = MemberFor(device.dataView_, label);
+    if (member == nullptr || !member->isNumeric()) continue;
     const std::optional<std::string> thresholdId = ThresholdSignalId(signalId);
     if (!thresholdId) continue;
-    const float value = member.asFloat();
+    const float value = member->asFloat();
     device.CheckThreshold(*thresholdId, signalName, value, 1);
     device.CheckAOReport(*thresholdId, signalId, value);
   }
@@ -77,9 +89,19 @@ void CheckThresholdTables(Device& device) {
 
 template <class Data, class Protocol, int SpNumber>
 void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
-  if (!this->dataValid_.load()) this->dataValid_.store(true);
-  const boost::posix_time::ptime now = device_clock::LocalNow();
+  // Value queries on other host threads read dataValid_ and then roundTime_:
+  // the time goes in first, so valid data never shows without its time and
+  // the first round is not taken for a timed-out one. The data counts as
+  // valid even when the clock has no local time for the round.
+  boost::posix_time::ptime now;
+  try {
+    now = device_clock::LocalNow();
+  } catch (...) {
+    this->dataValid_.store(true);
+    throw;
+  }
   this->roundTime_.store(now);
+  this->dataValid_.store(true);
   ++roundsCompleted_;
   data_.stamp = get_ttime(now);
   this->SendSP(SpNumber, RecordBytes(), kRecordSize, false);
