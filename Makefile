@@ -39,7 +39,8 @@ clean:
 # Sanitizer builds: the whole suite under AddressSanitizer with UBSan, and
 # under ThreadSanitizer (with the host-threads test); the first report fails
 # the run. The fuzz stage builds the libFuzzer targets with clang and runs
-# each for FUZZ_SECONDS, all at once.
+# each for FUZZ_SECONDS, all at once. The soak runs stay out: resident
+# memory under a sanitizer's allocator says nothing of the host's own.
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
@@ -57,14 +58,14 @@ $(ASAN_BUILD)/CMakeCache.txt: | deps
 
 test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 
 $(TSAN_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DVENTARO_SANITIZE=thread
 
 test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
 	$(SANITIZER_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 
 $(FUZZ_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_FUZZ=ON \
