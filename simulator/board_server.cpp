@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -77,6 +78,13 @@ bool BoardServer::Start(std::string& error) {
     error = "cannot open " + settings_.device + ": " + modbus_strerror(errno);
     return false;
   }
+  if (settings_.pace) {
+    pacing_ = std::make_unique<LinePacing>(settings_.baud, settings_.parity);
+    if (!pacing_->Ready()) {
+      error = std::string("cannot pace the line: ") + std::strerror(errno);
+      return false;
+    }
+  }
   address_ = settings_.device;
   return true;
 }
@@ -134,6 +142,12 @@ bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
 }
 
 void BoardServer::Reply(const std::uint8_t* query, int length) {
+  if (pacing_ == nullptr) return Answer(query, length);
+  pacing_->RequestRead(length);
+  pacing_->Send(ctx_, [&] { Answer(query, length); });
+}
+
+void BoardServer::Answer(const std::uint8_t* query, int length) {
   const int header = modbus_get_header_length(ctx_);
   // A TCP board answers for its own unit only; RTU frames for other units
   // never get here.

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "board_image.hpp"
+#include "pacing.hpp"
 #include "stop_signal.hpp"
 
 typedef struct _modbus modbus_t;
@@ -15,6 +17,7 @@ struct ServerSettings {
   int baud = 9600;
   char parity = 'N';
   int unit = 1;
+  bool pace = false;  // RTU: replies at the baud rate's speed
 };
 
 // The board's Modbus slave side. Serves TCP clients one after another, or
@@ -41,12 +44,16 @@ class BoardServer {
   bool ServeRtu(const StopSignal& stop, std::string& error);
   // Serves one TCP client until it leaves; false when a stop came.
   bool ServeClient(const StopSignal& stop);
-  // Every request that reaches the board is answered here, and only here.
+  // Every request that reaches the board is answered here, and only here;
+  // on a paced line at the line's speed.
   void Reply(const std::uint8_t* query, int length);
+  // What the board answers, written to the context's descriptor at once.
+  void Answer(const std::uint8_t* query, int length);
 
   BoardImage& board_;
   ServerSettings settings_;
   modbus_t* ctx_ = nullptr;
   int listener_ = -1;
   std::string address_;
+  std::unique_ptr<LinePacing> pacing_;
 };

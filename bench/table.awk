@@ -1,0 +1,66 @@
+# Reads "name value" lines and prints the bench table; the last line counts
+# the targets met.
+{ v[$1] = $2 }
+
+function row(label, text, target, ratio, met) {
+  printf "%-46s %12s %12s %7s  %s\n", label, text, target, ratio, met
+}
+
+# A counted target: measured against an upper bound.
+function target(label, measured, text, bound, boundText, note,    ratio, ok) {
+  ratio = measured / bound
+  ok = ratio <= 1
+  targets++
+  if (ok) met++
+  row(label, text, "<= " boundText, sprintf("%.2f", ratio), (ok ? "yes" : "NO") note)
+}
+
+# A figure shown against the round's budget, not counted.
+function reference(label, measured) {
+  row(label, sprintf("%.1f us", measured), "(" budget " us)", sprintf("%.2f", measured / budget), "ref")
+}
+
+function kib(bytes) { return sprintf("%.1f KiB", bytes / 1024) }
+
+END {
+  # The wire floor of one round at 9600 baud, 10 bits a character (8N1):
+  # 19 requests of 8 characters, 19 responses of 5 + 2 x count characters
+  # for the 116 registers, and a silence of 3.5 characters after each of the
+  # 38 frames.
+  characters = 19 * 8 + 19 * 5 + 2 * 116
+  floor = (characters + 38 * 3.5) * 10 / 9600
+  budget = floor / 10000 * 1e6
+  aim = 15
+
+  gsub("_", " ", v["compiler"])
+  printf "ventaro bench: %d cores at %d MHz, %s, %s build, load average %s\n", \
+    v["cores"], v["mhz"], v["compiler"], v["build_type"], v["load_average"]
+  printf "plug-in CPU: median of 5 runs; stdout writes and flushes of the plug-in included (to /dev/null)\n\n"
+  row("figure", "measured", "target", "ratio", "met")
+
+  target("plug-in CPU per round, mode 1", v["RoundMode1_us"], sprintf("%.1f us", v["RoundMode1_us"]), \
+    budget, sprintf("%.0f us", budget), sprintf("  (aim %d us: %.2f)", aim, v["RoundMode1_us"] / aim))
+  target("plug-in CPU per round, mode 5", v["RoundMode5_us"], sprintf("%.1f us", v["RoundMode5_us"]), \
+    budget, sprintf("%.0f us", budget), sprintf("  (aim %d us: %.2f)", aim, v["RoundMode5_us"] / aim))
+  budget = sprintf("%.0f", budget)
+  reference("view build alone (GenJsonData, new round)", v["ViewBuild_us"])
+  reference(sprintf("code 801, view as text (%d bytes)", v["ViewText801_bytes"]), v["ViewText801_us"])
+  reference("code 803, view pointer", v["ViewPointer803_us"])
+
+  target("memory per device, mode 1, with its view", v["mode1_device_malloc_bytes"], \
+    kib(v["mode1_device_malloc_bytes"]), 32768, "32 KiB", "")
+  row("  after configuration", kib(v["mode1_configured_malloc_bytes"]), "", "", "")
+  row("  added by the first round (view, rule queue)", kib(v["mode1_first_round_malloc_bytes"]), "", "", "")
+  row("  through operator new alone", kib(v["mode1_device_new_bytes"]), "", "", "")
+  row("memory per device, mode 1, host report rules", kib(v["mode1_report_rules_device_malloc_bytes"]), \
+    "", "", "info")
+  row("memory per device, mode 5, with its view", kib(v["mode5_device_malloc_bytes"]), "", "", "info")
+
+  target("paced round, 9600 baud", v["wire_round_median_s"], sprintf("%.3f s", v["wire_round_median_s"]), \
+    1.05 * floor, sprintf("%.3f s", 1.05 * floor), \
+    sprintf("  (%.3f x floor, %d of %d rounds completed)", v["wire_round_median_s"] / floor, \
+      v["wire_completed"], v["wire_rounds"]))
+  row(sprintf("  wire floor: %d chars + 38 x 3.5 silent", characters), sprintf("%.4f s", floor), "", "", "")
+
+  printf "\nbench: %d of %d targets met\n", met, targets
+}
