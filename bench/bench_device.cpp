@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -82,17 +85,32 @@ std::vector<std::uint16_t> BoardRegisters() {
 }
 
 std::unique_ptr<ventaro> MakeMode1Device() {
+  return MakeMode1Device(std::numeric_limits<std::size_t>::max());
+}
+
+std::unique_ptr<ventaro> MakeMode1Device(std::size_t signals) {
   const ScratchWorkingDir site;
   std::filesystem::create_directory(site.Path() / "ini");
-  std::filesystem::copy_file(VENTARO_EXAMPLES_DIR "/ini/ventaro.yaml",
-                             site.Path() / "ini" / "ventaro.yaml");
+  const YAML::Node shipped = YAML::LoadFile(VENTARO_EXAMPLES_DIR "/ini/ventaro.yaml");
+  YAML::Node definitions;
+  for (const auto& signal : shipped["AI"]) {
+    if (definitions["AI"].size() == signals) break;
+    definitions["AI"][signal.first] = signal.second;
+  }
+  definitions["ALARM"] = shipped["ALARM"];
+  YAML::Emitter text;
+  text << definitions;
+  std::ofstream(site.Path() / "ini" / "ventaro.yaml") << text.c_str() << '\n';
+
   auto device = std::make_unique<ventaro>();
   device->SetDataId(1);
   Json::Value settings;
   settings["appSetting"]["b_mode"] = "1";
   device->InitSetting(settings);
-  if (device->aiSignalMap_.size() < 30 || device->alarmSignalIdMap_.size() != 28) {
-    throw std::runtime_error("the shipped definition file did not load");
+  const std::size_t loaded = device->aiSignalMap_.size();
+  if (loaded != std::min<std::size_t>(signals, shipped["AI"].size()) ||
+      device->alarmSignalIdMap_.size() != 28) {
+    throw std::runtime_error("the definition file did not load");
   }
   return device;
 }

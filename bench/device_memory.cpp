@@ -83,6 +83,11 @@ HeapUse Now() {
 
 using DeviceMaker = std::unique_ptr<ventaro> (*)();
 
+// The fewest signals a realistic site configures.
+std::unique_ptr<ventaro> Mode1With30Signals() {
+  return bench::MakeMode1Device(30);
+}
+
 std::unique_ptr<ventaro> Mode1WithReportRules() {
   auto device = bench::MakeMode1Device();
   bench::AddHostReportRules(*device);
@@ -96,6 +101,7 @@ struct Scenario {
 
 constexpr Scenario kScenarios[] = {
     {"mode1", &bench::MakeMode1Device},
+    {"mode1_30", &Mode1With30Signals},
     {"mode1_report_rules", &Mode1WithReportRules},
     {"mode5", &bench::MakeMode5Device},
 };
@@ -135,6 +141,7 @@ std::string Measure(const Scenario& scenario, const std::vector<std::uint16_t>& 
   put("device_malloc_bytes", (end.mallocBytes - afterFirst.mallocBytes) / kDevices);
   put("configured_malloc_bytes", configured.mallocBytes / kDevices);
   put("first_round_malloc_bytes", polled.mallocBytes / kDevices);
+  put("signals", devices.back()->aiSignalMap_.size());
   return figures;
 }
 

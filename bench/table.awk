@@ -47,11 +47,16 @@ END {
   reference(sprintf("code 801, view as text (%d bytes)", v["ViewText801_bytes"]), v["ViewText801_us"])
   reference("code 803, view pointer", v["ViewPointer803_us"])
 
-  target("memory per device, mode 1, with its view", v["mode1_device_malloc_bytes"], \
+  target(sprintf("memory per device, mode 1 (%d signals), view", v["mode1_signals"]), v["mode1_device_malloc_bytes"], \
     kib(v["mode1_device_malloc_bytes"]), 32768, "32 KiB", "")
   row("  after configuration", kib(v["mode1_configured_malloc_bytes"]), "", "", "")
   row("  added by the first round (view, rule queue)", kib(v["mode1_first_round_malloc_bytes"]), "", "", "")
   row("  through operator new alone", kib(v["mode1_device_new_bytes"]), "", "", "")
+  row("  each analog signal of the definition", sprintf("%d B", \
+    (v["mode1_device_malloc_bytes"] - v["mode1_30_device_malloc_bytes"]) / \
+    (v["mode1_signals"] - v["mode1_30_signals"])), "", "", "")
+  row(sprintf("memory per device, mode 1 (%d signals), view", v["mode1_30_signals"]), \
+    kib(v["mode1_30_device_malloc_bytes"]), "", "", "info")
   row("memory per device, mode 1, host report rules", kib(v["mode1_report_rules_device_malloc_bytes"]), \
     "", "", "info")
   row("memory per device, mode 5, with its view", kib(v["mode5_device_malloc_bytes"]), "", "", "info")

@@ -1,0 +1,43 @@
+#pragma once
+#include <json/value.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Members of a JSON object for keys asked for in ascending bytewise order,
+// found in one pass over the object: the JSON library keeps an object's
+// members in that order too, so each key's member lies at or after the
+// previous one. A tree search per key costs more once the keys are more than
+// a few. A key the object lacks is inserted as null, as the library's
+// inserting member access does; the insertion leaves the pass where it stood.
+// The object must not change otherwise while the cursor is in use.
+class OrderedMembers {
+ public:
+  explicit OrderedMembers(Json::Value& object) : object_(object) {
+    if (!object.isObject()) return;
+    at_ = object.begin();
+    end_ = object.end();
+  }
+
+  // The member under key; key follows the previous key asked for.
+  Json::Value& operator[](const std::string& key) {
+    const std::string_view wanted(key);
+    for (; at_ != end_; ++at_) {
+      const char* nameEnd = nullptr;
+      const char* name = at_.memberName(&nameEnd);
+      const std::string_view found(name, static_cast<std::size_t>(nameEnd - name));
+      if (found < wanted) continue;
+      if (found != wanted) break;
+      Json::Value& member = *at_;
+      ++at_;
+      return member;
+    }
+    return object_[key];
+  }
+
+ private:
+  Json::Value& object_;
+  Json::Value::iterator at_;
+  Json::Value::iterator end_;
+};
