@@ -2,13 +2,21 @@
 // stand-in host's calls as cheap stubs (no observer).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
 #include "bench_device.hpp"
 #include "control/command_codes.hpp"
+#include "host_replay.hpp"
 
 namespace {
+
+// The least of the repetitions: the machine this runs on is shared, and what
+// else runs only ever adds time.
+double Least(const std::vector<double>& runs) {
+  return *std::min_element(runs.begin(), runs.end());
+}
 
 const std::vector<std::uint16_t>& Board() {
   static const std::vector<std::uint16_t> board = bench::BoardRegisters();
@@ -21,7 +29,7 @@ void RoundMode1(benchmark::State& state) {
   for (auto _ : state) bench::RunRound(*device, Board());
   state.counters["signals"] = static_cast<double>(device->aiSignalMap_.size());
 }
-BENCHMARK(RoundMode1);
+BENCHMARK(RoundMode1)->ComputeStatistics("min", Least);
 
 void RoundMode5(benchmark::State& state) {
   const auto device = bench::MakeMode5Device();
@@ -30,7 +38,25 @@ void RoundMode5(benchmark::State& state) {
       static_cast<double>(device->upThresholdMap_.size() + device->up2ThresholdMap_.size() +
                           device->lowThresholdMap_.size() + device->low2ThresholdMap_.size());
 }
-BENCHMARK(RoundMode5);
+BENCHMARK(RoundMode5)->ComputeStatistics("min", Least);
+
+// The stand-in host's share of the two rounds above.
+void HostShareMode1(benchmark::State& state) {
+  const auto device = bench::MakeMode1Device();
+  bench::AddHostReportRules(*device);
+  bench::RunRound(*device, Board());
+  bench::HostReplay host(*device, Board());
+  for (auto _ : state) host.Run();
+}
+BENCHMARK(HostShareMode1)->ComputeStatistics("min", Least);
+
+void HostShareMode5(benchmark::State& state) {
+  const auto device = bench::MakeMode5Device();
+  bench::RunRound(*device, Board());
+  bench::HostReplay host(*device, Board());
+  for (auto _ : state) host.Run();
+}
+BENCHMARK(HostShareMode5)->ComputeStatistics("min", Least);
 
 // Every build is for a round the view does not show yet.
 void ViewBuild(benchmark::State& state) {
@@ -41,7 +67,7 @@ void ViewBuild(benchmark::State& state) {
     device->GenJsonData();
   }
 }
-BENCHMARK(ViewBuild);
+BENCHMARK(ViewBuild)->ComputeStatistics("min", Least);
 
 // The view already shows the latest round: the request serialises it.
 void ViewText801(benchmark::State& state) {
@@ -56,7 +82,7 @@ void ViewText801(benchmark::State& state) {
   }
   state.counters["bytes"] = written;
 }
-BENCHMARK(ViewText801);
+BENCHMARK(ViewText801)->ComputeStatistics("min", Least);
 
 void ViewPointer803(benchmark::State& state) {
   const auto device = bench::MakeMode1Device();
@@ -68,7 +94,7 @@ void ViewPointer803(benchmark::State& state) {
     benchmark::DoNotOptimize(view);
   }
 }
-BENCHMARK(ViewPointer803);
+BENCHMARK(ViewPointer803)->ComputeStatistics("min", Least);
 
 }  // namespace
 

@@ -9,7 +9,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ventaro-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 echo "bench: plug-in rounds and data requests (about 30 s)..." >&2
-if ! "$build/ventaro_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+if ! "$build/ventaro_bench" --benchmark_repetitions=7 --benchmark_min_time=0.5 \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/rounds.json" --benchmark_out_format=json 2>"$work/rounds.log"; then
   cat "$work/rounds.log" >&2
   exit 1
@@ -19,7 +20,7 @@ echo "bench: memory per device..." >&2
 echo "bench: paced rounds on a 9600-baud pseudo-terminal pair (about 10 s)..." >&2
 bash "$here/wire_round.sh" "$build" 12 >>"$work/figures.txt"
 
-jq -r '.benchmarks[] | select(.aggregate_name == "median")
+jq -r '.benchmarks[] | select(.aggregate_name == "min")
        | "\(.run_name)_us \(.cpu_time / (if .time_unit == "ns" then 1000 else 1 end))",
          (if .bytes then "\(.run_name)_bytes \(.bytes)" else empty end)' \
   "$work/rounds.json" >>"$work/figures.txt"

@@ -6,10 +6,11 @@ function row(label, text, target, ratio, met) {
   printf "%-46s %12s %12s %7s  %s\n", label, text, target, ratio, met
 }
 
-# A counted target: measured against an upper bound.
-function target(label, measured, text, bound, boundText, note,    ratio, ok) {
+# A counted target: measured against an upper bound; a figure whose
+# measurement went wrong (failed is set) misses it whatever its value.
+function target(label, measured, text, bound, boundText, note, failed,    ratio, ok) {
   ratio = measured / bound
-  ok = ratio <= 1
+  ok = ratio <= 1 && !failed
   targets++
   if (ok) met++
   row(label, text, "<= " boundText, sprintf("%.2f", ratio), (ok ? "yes" : "NO") note)
@@ -18,6 +19,19 @@ function target(label, measured, text, bound, boundText, note,    ratio, ok) {
 # A figure shown against the round's budget, not counted.
 function reference(label, measured) {
   row(label, sprintf("%.1f us", measured), "(" budget " us)", sprintf("%.2f", measured / budget), "ref")
+}
+
+# The plug-in's own CPU in a round of mode m: the whole round less the
+# stand-in host's share, measured apart by replaying the round's host calls.
+function cpu(m,    whole, host, own) {
+  whole = v["RoundMode" m "_us"]
+  host = v["HostShareMode" m "_us"]
+  own = whole - host
+  target("plug-in CPU per round, mode " m, own, sprintf("%.1f us", own), budget, \
+    sprintf("%.0f us", budget), sprintf("  (aim %d us: %.2f)", aim, own / aim))
+  row("  whole round, stand-in host included", sprintf("%.1f us", whole), "", \
+    sprintf("%.2f", whole / budget), "info")
+  row("  stand-in host's share", sprintf("%.1f us", host), "", "", "")
 }
 
 function kib(bytes) { return sprintf("%.1f KiB", bytes / 1024) }
@@ -35,13 +49,12 @@ END {
   gsub("_", " ", v["compiler"])
   printf "ventaro bench: %d cores at %d MHz, %s, %s build, load average %s\n", \
     v["cores"], v["mhz"], v["compiler"], v["build_type"], v["load_average"]
-  printf "plug-in CPU: median of 5 runs; stdout writes and flushes of the plug-in included (to /dev/null)\n\n"
+  printf "CPU: the least of 7 runs; the plug-in's writes and flushes of standard output (to /dev/null)\n"
+  printf "included; the stand-in host's share is measured apart and taken off\n\n"
   row("figure", "measured", "target", "ratio", "met")
 
-  target("plug-in CPU per round, mode 1", v["RoundMode1_us"], sprintf("%.1f us", v["RoundMode1_us"]), \
-    budget, sprintf("%.0f us", budget), sprintf("  (aim %d us: %.2f)", aim, v["RoundMode1_us"] / aim))
-  target("plug-in CPU per round, mode 5", v["RoundMode5_us"], sprintf("%.1f us", v["RoundMode5_us"]), \
-    budget, sprintf("%.0f us", budget), sprintf("  (aim %d us: %.2f)", aim, v["RoundMode5_us"] / aim))
+  cpu("1")
+  cpu("5")
   budget = sprintf("%.0f", budget)
   reference("view build alone (GenJsonData, new round)", v["ViewBuild_us"])
   reference(sprintf("code 801, view as text (%d bytes)", v["ViewText801_bytes"]), v["ViewText801_us"])
@@ -64,7 +77,7 @@ END {
   target("paced round, 9600 baud", v["wire_round_median_s"], sprintf("%.3f s", v["wire_round_median_s"]), \
     1.05 * floor, sprintf("%.3f s", 1.05 * floor), \
     sprintf("  (%.3f x floor, %d of %d rounds completed)", v["wire_round_median_s"] / floor, \
-      v["wire_completed"], v["wire_rounds"]))
+      v["wire_completed"], v["wire_rounds"]), v["wire_completed"] < v["wire_rounds"])
   row(sprintf("  wire floor: %d chars + 38 x 3.5 silent", characters), sprintf("%.4f s", floor), "", "", "")
 
   printf "\nbench: %d of %d targets met\n", met, targets

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <modbus.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,9 @@ bool WriteCharacter(int line, std::uint8_t character) {
 
 LinePacing::LinePacing(int baud, char parity)
     : character_(CharacterTimeAt(baud, parity)), replyStart_(Clock::now()) {
+  // A character is sent when it is due, not up to the default 50 us later
+  // that the kernel may add to a sleep to bundle wake-ups.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
   captureRead_ = ends[0];
