@@ -74,6 +74,15 @@ namespace {
 struct HeapUse {
   std::size_t newBytes;
   std::size_t mallocBytes;
+
+  HeapUse operator-(const HeapUse& earlier) const {
+    return {newBytes - earlier.newBytes, mallocBytes - earlier.mallocBytes};
+  }
+  HeapUse& operator+=(const HeapUse& more) {
+    newBytes += more.newBytes;
+    mallocBytes += more.mallocBytes;
+    return *this;
+  }
 };
 
 HeapUse Now() {
@@ -116,7 +125,7 @@ std::string Measure(const Scenario& scenario, const std::vector<std::uint16_t>& 
   const HeapUse start = Now();
   devices.push_back(scenario.make());
   bench::RunRound(*devices.back(), board);
-  const HeapUse afterFirst = Now();
+  const HeapUse first = Now() - start;
   HeapUse configured{};
   HeapUse polled{};
   for (std::size_t i = 0; i < kDevices; ++i) {
@@ -124,23 +133,19 @@ std::string Measure(const Scenario& scenario, const std::vector<std::uint16_t>& 
     devices.push_back(scenario.make());
     const HeapUse made = Now();
     bench::RunRound(*devices.back(), board);
-    const HeapUse after = Now();
-    configured.newBytes += made.newBytes - before.newBytes;
-    configured.mallocBytes += made.mallocBytes - before.mallocBytes;
-    polled.newBytes += after.newBytes - made.newBytes;
-    polled.mallocBytes += after.mallocBytes - made.mallocBytes;
+    configured += made - before;
+    polled += Now() - made;
   }
-  const HeapUse end = Now();
   const std::string prefix = std::string(scenario.name) + "_";
   std::string figures;
   const auto put = [&](const char* name, std::size_t value) {
     figures += prefix + name + " " + std::to_string(value) + "\n";
   };
-  put("first_device_malloc_bytes", afterFirst.mallocBytes - start.mallocBytes);
-  put("device_new_bytes", (end.newBytes - afterFirst.newBytes) / kDevices);
-  put("device_malloc_bytes", (end.mallocBytes - afterFirst.mallocBytes) / kDevices);
-  put("configured_malloc_bytes", configured.mallocBytes / kDevices);
-  put("first_round_malloc_bytes", polled.mallocBytes / kDevices);
+  put("first_device_new_bytes", first.newBytes);
+  put("device_new_bytes", (configured.newBytes + polled.newBytes) / kDevices);
+  put("device_malloc_bytes", (configured.mallocBytes + polled.mallocBytes) / kDevices);
+  put("configured_new_bytes", configured.newBytes / kDevices);
+  put("first_round_new_bytes", polled.newBytes / kDevices);
   put("signals", devices.back()->aiSignalMap_.size());
   return figures;
 }

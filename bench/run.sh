@@ -17,6 +17,8 @@ if ! "$build/ventaro_bench" --benchmark_repetitions=7 --benchmark_min_time=0.5 \
 fi
 echo "bench: memory per device..." >&2
 "$build/ventaro_bench_memory" >"$work/figures.txt"
+echo "bench: instructions per round under callgrind..." >&2
+bash "$here/instruction_counts.sh" "$build" >>"$work/figures.txt"
 echo "bench: paced rounds on a 9600-baud pseudo-terminal pair (about 10 s)..." >&2
 bash "$here/wire_round.sh" "$build" 12 >>"$work/figures.txt"
 

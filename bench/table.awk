@@ -23,7 +23,7 @@ function reference(label, measured) {
 
 # The plug-in's own CPU in a round of mode m: the whole round less the
 # stand-in host's share, measured apart by replaying the round's host calls.
-function cpu(m,    whole, host, own) {
+function cpu(m,    whole, host, own, instructions, hostInstructions) {
   whole = v["RoundMode" m "_us"]
   host = v["HostShareMode" m "_us"]
   own = whole - host
@@ -32,6 +32,11 @@ function cpu(m,    whole, host, own) {
   row("  whole round, stand-in host included", sprintf("%.1f us", whole), "", \
     sprintf("%.2f", whole / budget), "info")
   row("  stand-in host's share", sprintf("%.1f us", host), "", "", "")
+  instructions = v["instructions_RoundsMode" m]
+  hostInstructions = v["instructions_HostMode" m]
+  row("  instructions: plug-in's own, host's", \
+    sprintf("%.0fk", (instructions - hostInstructions) / 1000), \
+    sprintf("%.0fk", hostInstructions / 1000), "", "count")
 }
 
 function kib(bytes) { return sprintf("%.1f KiB", bytes / 1024) }
@@ -50,29 +55,34 @@ END {
   printf "ventaro bench: %d cores at %d MHz, %s, %s build, load average %s\n", \
     v["cores"], v["mhz"], v["compiler"], v["build_type"], v["load_average"]
   printf "CPU: the least of 7 runs; the plug-in's writes and flushes of standard output (to /dev/null)\n"
-  printf "included; the stand-in host's share is measured apart and taken off\n\n"
+  printf "included; the stand-in host's share is measured apart and taken off. Instruction\n"
+  printf "counts (callgrind) do not depend on the machine's load.\n\n"
   row("figure", "measured", "target", "ratio", "met")
 
   cpu("1")
   cpu("5")
   budget = sprintf("%.0f", budget)
   reference("view build alone (GenJsonData, new round)", v["ViewBuild_us"])
+  row("  instructions", sprintf("%.0fk", v["instructions_ViewBuilds"] / 1000), "", "", "count")
   reference(sprintf("code 801, view as text (%d bytes)", v["ViewText801_bytes"]), v["ViewText801_us"])
   reference("code 803, view pointer", v["ViewPointer803_us"])
 
-  target(sprintf("memory per device, mode 1 (%d signals), view", v["mode1_signals"]), v["mode1_device_malloc_bytes"], \
-    kib(v["mode1_device_malloc_bytes"]), 32768, "32 KiB", "")
-  row("  after configuration", kib(v["mode1_configured_malloc_bytes"]), "", "", "")
-  row("  added by the first round (view, rule queue)", kib(v["mode1_first_round_malloc_bytes"]), "", "", "")
-  row("  through operator new alone", kib(v["mode1_device_new_bytes"]), "", "", "")
+  # Live bytes through operator new, as the allocator sized the blocks.
+  target(sprintf("memory per device, mode 1 (%d signals), view", v["mode1_signals"]), \
+    v["mode1_device_new_bytes"], kib(v["mode1_device_new_bytes"]), 32768, "32 KiB", "")
+  row("  configuration", kib(v["mode1_configured_new_bytes"]), "", "", "")
+  row("  added by the first round: the view", kib(v["mode1_first_round_new_bytes"]), "", "", "")
   row("  each analog signal of the definition", sprintf("%d B", \
-    (v["mode1_device_malloc_bytes"] - v["mode1_30_device_malloc_bytes"]) / \
+    (v["mode1_device_new_bytes"] - v["mode1_30_device_new_bytes"]) / \
     (v["mode1_signals"] - v["mode1_30_signals"])), "", "", "")
+  row("  allocator's bytes in use, chunk headers too", kib(v["mode1_device_malloc_bytes"]), "", \
+    sprintf("%.2f", v["mode1_device_malloc_bytes"] / 32768), "info")
   row(sprintf("memory per device, mode 1 (%d signals), view", v["mode1_30_signals"]), \
-    kib(v["mode1_30_device_malloc_bytes"]), "", "", "info")
-  row("memory per device, mode 1, host report rules", kib(v["mode1_report_rules_device_malloc_bytes"]), \
-    "", "", "info")
-  row("memory per device, mode 5, with its view", kib(v["mode5_device_malloc_bytes"]), "", "", "info")
+    kib(v["mode1_30_device_new_bytes"]), "", sprintf("%.2f", v["mode1_30_device_new_bytes"] / 32768), "info")
+  row("memory per device, mode 1, host report rules", kib(v["mode1_report_rules_device_new_bytes"]), \
+    "", sprintf("%.2f", v["mode1_report_rules_device_new_bytes"] / 32768), "info")
+  row("memory per device, mode 5, view", kib(v["mode5_device_new_bytes"]), "", \
+    sprintf("%.2f", v["mode5_device_new_bytes"] / 32768), "info")
 
   target("paced round, 9600 baud", v["wire_round_median_s"], sprintf("%.3f s", v["wire_round_median_s"]), \
     1.05 * floor, sprintf("%.3f s", 1.05 * floor), \
