@@ -6,9 +6,10 @@ function row(label, text, target, ratio, met) {
   printf "%-46s %12s %12s %7s  %s\n", label, text, target, ratio, met
 }
 
-# A counted target: measured against an upper bound; a figure whose
-# measurement went wrong (failed is set) misses it whatever its value.
+# A counted target: measured against an upper bound. A figure whose
+# measurement went wrong (failed is set, or nothing was measured) misses it.
 function target(label, measured, text, bound, boundText, note, failed,    ratio, ok) {
+  if (measured + 0 <= 0) failed = 1
   ratio = measured / bound
   ok = ratio <= 1 && !failed
   targets++
@@ -89,6 +90,9 @@ END {
     sprintf("  (%.3f x floor, %d of %d rounds completed)", v["wire_round_median_s"] / floor, \
       v["wire_completed"], v["wire_rounds"]), v["wire_completed"] < v["wire_rounds"])
   row(sprintf("  wire floor: %d chars + 38 x 3.5 silent", characters), sprintf("%.4f s", floor), "", "", "")
+  row("  least and most of the rounds", sprintf("%.3f s", v["wire_round_min_s"]), \
+    sprintf("%.3f s", v["wire_round_max_s"]), "", \
+    v["wire_realtime"] ? "real-time priority" : "normal priority")
 
   printf "\nbench: %d of %d targets met\n", met, targets
 }

@@ -35,8 +35,6 @@ class LinePacing {
   // frame dropped; the next read tells the server the line is gone.
   void Send(modbus_t* ctx, const std::function<void()>& reply);
 
-  std::chrono::nanoseconds CharacterTime() const { return character_; }
-
  private:
   using Clock = std::chrono::steady_clock;
 

@@ -46,7 +46,7 @@ template <class Device>
 void CheckAnalogSignals(Device& device) {
   device.GenJsonData();
   const std::lock_guard<std::mutex> lock(device.viewMutex_);
-  OrderedMembers view(device.dataView_);
+  OrderedMembers view(device.dataView_, device.aiSignalMap_.size());
   for (const auto& [label, signal] : device.aiSignalMap_) {
     const auto& [signalId, signalName] = signal;
     const Json::Value& member = view[label];

@@ -5,17 +5,20 @@
 #include <string>
 #include <string_view>
 
-// Members of a JSON object for keys asked for in ascending bytewise order,
-// found in one pass over the object: the JSON library keeps an object's
-// members in that order too, so each key's member lies at or after the
-// previous one. A tree search per key costs more once the keys are more than
-// a few. A key the object lacks is inserted as null, as the library's
-// inserting member access does; the insertion leaves the pass where it stood.
-// The object must not change otherwise while the cursor is in use.
+// Members of a JSON object for keys asked for in ascending bytewise order.
+// The JSON library keeps an object's members in that order too, so each
+// key's member lies at or after the previous one, and many keys are found in
+// one pass over the object. A tree search costs about as much as stepping
+// past five members, so for few keys each is searched instead. A key the
+// object lacks is inserted as null, as the library's inserting member access
+// does; the insertion leaves the pass where it stood. The object must not
+// change otherwise while the cursor is in use.
 class OrderedMembers {
  public:
-  explicit OrderedMembers(Json::Value& object) : object_(object) {
-    if (!object.isObject()) return;
+  // keys: how many keys will be asked for.
+  OrderedMembers(Json::Value& object, std::size_t keys) : object_(object) {
+    constexpr std::size_t kMembersPerSearch = 5;
+    if (!object.isObject() || keys * kMembersPerSearch < object.size()) return;
     at_ = object.begin();
     end_ = object.end();
   }
