@@ -35,7 +35,7 @@ demo: build
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target ventaro ventaro-host ventaro-sim \
-	  ventaro_bench ventaro_bench_memory
+	  ventaro_bench ventaro_bench_memory ventaro_bench_instructions
 	@BUILD=$(BENCH_BUILD) bash bench/run.sh
 
 clean:

@@ -4,13 +4,17 @@
 set -euo pipefail
 
 build=${1:?usage: instruction_counts.sh BUILD_DIR}
-out=$(mktemp "${TMPDIR:-/tmp}/ventaro-callgrind-XXXXXX")
-trap 'rm -f "$out"' EXIT
+out=$(mktemp -d "${TMPDIR:-/tmp}/ventaro-callgrind-XXXXXX")
+trap 'rm -rf "$out"' EXIT
 
-times=$(valgrind --tool=callgrind --callgrind-out-file="$out" \
-  "$build/ventaro_bench_instructions" 2>/dev/null | awk '$1 == "times" { print $2 }')
+if ! valgrind --tool=callgrind --callgrind-out-file="$out/counts" \
+  "$build/ventaro_bench_instructions" >"$out/stdout" 2>"$out/stderr"; then
+  cat "$out/stderr" >&2
+  exit 1
+fi
+times=$(awk '$1 == "times" { print $2 }' "$out/stdout")
 # "  12,345,678 (12.34%)  bench/instructions.cpp:(anonymous namespace)::CountedRoundsMode1(...) [...]"
-callgrind_annotate --inclusive=yes "$out" 2>/dev/null | awk -v times="$times" '
+callgrind_annotate --inclusive=yes "$out/counts" 2>/dev/null | awk -v times="$times" '
   match($0, /Counted[A-Za-z0-9]+\(/) {
     name = substr($0, RSTART + 7, RLENGTH - 8)
     count = $1

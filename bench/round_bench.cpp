@@ -1,5 +1,6 @@
-// The plug-in's own cost per poll round and per data request, with the
-// stand-in host's calls as cheap stubs (no observer).
+// The plug-in's cost per poll round and per data request. The stand-in host
+// has no observer, so it records nothing; what its calls still cost (it
+// queues the checked rules) is measured apart by replaying them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
