@@ -1,13 +1,14 @@
 # Front door: `make test` on a fresh Debian machine installs what is missing,
 # configures, builds and runs every test.
 BUILD ?= build
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifdef CI
 CMAKE_FLAGS += -DVENTARO_WERROR=ON
 endif
 
-.PHONY: all deps configure build test soak demo clean
+.PHONY: all deps configure build test soak demo bench clean
 
 all: build
 
@@ -33,8 +34,16 @@ soak: build
 demo: build
 	@BUILD=$(BUILD) bash scripts/demo.sh
 
+# Figures of cost and speed against their targets, from a Release build of
+# its own. Not part of test: timings depend on the machine and its load.
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target ventaro ventaro-host ventaro-sim \
+	  ventaro_bench ventaro_bench_memory ventaro_bench_instructions
+	@BUILD=$(BENCH_BUILD) bash bench/run.sh
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-tsan build-fuzz
 
 # Sanitizer builds: the whole suite under AddressSanitizer with UBSan, and
 # under ThreadSanitizer (with the host-threads test); the first report fails

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <thread>
 
@@ -82,6 +83,13 @@ bool BoardServer::Start(std::string& error) {
     error = "cannot open " + settings_.device + ": " + modbus_strerror(errno);
     return false;
   }
+  if (settings_.pace) {
+    pacing_ = std::make_unique<LinePacing>(settings_.baud, settings_.parity);
+    if (!pacing_->Ready()) {
+      error = std::string("cannot pace the line: ") + std::strerror(errno);
+      return false;
+    }
+  }
   address_ = settings_.device;
   return true;
 }
@@ -139,19 +147,25 @@ bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
 }
 
 bool BoardServer::Reply(const std::uint8_t* query, int length) {
+  if (pacing_ != nullptr) pacing_->RequestRead(length);
   const int header = modbus_get_header_length(ctx_);
   // A TCP board answers for its own unit only; RTU frames for other units
   // never get here.
   if (settings_.tcp && query[header - 1] != settings_.unit) {
-    modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET);
+    Send([&] { modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET); });
     return true;
   }
   const int firstRegister = length > header + 2 ? query[header + 1] << 8 | query[header + 2] : -1;
   if (const Fault* fault = faults_.Next(firstRegister)) {
     return Suffer(*fault, firstRegister, query, length);
   }
-  Answer(query, length);
+  Send([&] { Answer(query, length); });
   return true;
+}
+
+void BoardServer::Send(const std::function<void()>& reply) {
+  if (pacing_ == nullptr) return reply();
+  pacing_->Send(ctx_, reply);
 }
 
 bool BoardServer::Suffer(const Fault& fault, int firstRegister, const std::uint8_t* query,
@@ -162,11 +176,15 @@ bool BoardServer::Suffer(const Fault& fault, int firstRegister, const std::uint8
   std::fputs(told.c_str(), stderr);
   switch (fault.kind) {
     case Fault::Kind::Silent: return true;
-    case Fault::Kind::Crc: SendWithSpoiltCrc(ctx_, query, length, board_.Mapping()); return true;
-    case Fault::Kind::Exception: modbus_reply_exception(ctx_, query, fault.argument); return true;
+    case Fault::Kind::Crc:
+      Send([&] { SendWithSpoiltCrc(ctx_, query, length, board_.Mapping()); });
+      return true;
+    case Fault::Kind::Exception:
+      Send([&] { modbus_reply_exception(ctx_, query, fault.argument); });
+      return true;
     case Fault::Kind::Delay:
       std::this_thread::sleep_for(std::chrono::milliseconds(fault.argument));
-      Answer(query, length);
+      Send([&] { Answer(query, length); });
       return true;
     case Fault::Kind::Drop: return false;
   }

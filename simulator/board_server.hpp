@@ -1,10 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "board_image.hpp"
 #include "fault_plan.hpp"
+#include "pacing.hpp"
 #include "stop_signal.hpp"
 
 typedef struct _modbus modbus_t;
@@ -18,6 +22,7 @@ struct ServerSettings {
   char parity = 'N';
   int unit = 1;
   std::vector<Fault> faults;  // played in the order given
+  bool pace = false;          // RTU: replies at the baud rate's speed
 };
 
 // The board's Modbus slave side. Serves TCP clients one after another, or
@@ -48,6 +53,9 @@ class BoardServer {
   // False when the fault plan closes the connection instead.
   bool Reply(const std::uint8_t* query, int length);
   bool Suffer(const Fault& fault, int firstRegister, const std::uint8_t* query, int length);
+  // Puts a reply on the line: at once, or on a paced line at the line's speed.
+  void Send(const std::function<void()>& reply);
+  // What the board answers, written to the context's descriptor at once.
   void Answer(const std::uint8_t* query, int length);
 
   BoardImage& board_;
@@ -56,4 +64,5 @@ class BoardServer {
   modbus_t* ctx_ = nullptr;
   int listener_ = -1;
   std::string address_;
+  std::unique_ptr<LinePacing> pacing_;
 };

@@ -66,6 +66,10 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
       ->type_name("N")
       ->default_val(1)
       ->check(CLI::Range(1, 247));
+  app.add_flag("--pace", o.server.pace,
+               "RTU: answer at the speed of a real line at --baud, each reply character "
+               "when the line would have sent it, after the request's own transmit time "
+               "and 3.5 characters of silence");
   app.add_option("--scenario", o.scenarioPath, "JSON file of register start values")
       ->type_name("FILE");
   app.add_option("--set", o.settings, "Start value of one register; repeatable")
@@ -89,6 +93,7 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
     return Error("give exactly one line: --tcp HOST:PORT or --rtu DEVICE");
   }
   o.server.tcp = !tcp.empty();
+  if (o.server.tcp && o.server.pace) return Error("--pace: only a serial line has a baud rate");
   if (o.server.tcp) {
     const std::size_t colon = tcp.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == tcp.size()) {

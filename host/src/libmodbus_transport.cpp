@@ -43,6 +43,19 @@ constexpr int kExceptionFlag = 0x80;
 constexpr int kDataBits = 8;
 constexpr int kStopBits = 1;
 
+// Frames on an RTU line are told apart by silence: a master keeps 3.5
+// characters of it between the end of a reply and its next request. Above
+// 19200 baud the serial-line convention is a fixed 1.75 ms.
+constexpr int kFastLineBaud = 19200;
+constexpr std::chrono::microseconds kFastLineFrameGap{1750};
+
+std::chrono::nanoseconds FrameGap(const LineSettings& settings) {
+  if (settings.kind != LineSettings::Kind::Rtu) return {};
+  if (settings.baud > kFastLineBaud) return kFastLineFrameGap;
+  const int bits = 1 + kDataBits + (settings.parity == 'N' ? 0 : 1) + kStopBits;
+  return std::chrono::nanoseconds(std::int64_t{3'500'000'000} * bits / settings.baud);
+}
+
 std::string RequestText(const ModbusRequest& request) {
   const char* verb = request.kind == ModbusRequest::Kind::ReadHolding ? "read" : "write";
   return std::string(verb) + " " + std::to_string(request.address) + "+" +
@@ -72,7 +85,10 @@ ExchangeResult ClassifyModbusError(int error, std::string detail) {
   return ExchangeResult::Failure(kind, std::move(detail));
 }
 
-LibmodbusTransport::LibmodbusTransport(LineSettings settings) : settings_(std::move(settings)) {}
+LibmodbusTransport::LibmodbusTransport(LineSettings settings)
+    : settings_(std::move(settings)),
+      silence_(std::max<Clock::duration>(FrameGap(settings_),
+                                         std::chrono::milliseconds(settings_.pauseMs))) {}
 
 LibmodbusTransport::~LibmodbusTransport() {
   Close();
@@ -144,9 +160,7 @@ ExchangeResult LibmodbusTransport::Execute(const ModbusRequest& request, std::ui
 
 void LibmodbusTransport::PrepareForRequest() {
   if (settle_) SettleSerialLine();
-  if (settings_.pauseMs > 0) {
-    std::this_thread::sleep_until(lastExchange_ + std::chrono::milliseconds(settings_.pauseMs));
-  }
+  if (silence_ > Clock::duration::zero()) std::this_thread::sleep_until(lastExchange_ + silence_);
 }
 
 void LibmodbusTransport::SettleSerialLine() {

@@ -14,11 +14,18 @@ inline HostArg Arg(std::size_t v) { return static_cast<std::int64_t>(v); }
 inline HostArg Arg(float v) { return v; }
 inline HostArg Arg(const std::string& v) { return v; }
 inline HostArg Arg(const char* v) { return std::string(v); }
-inline HostArg Arg(Bytes v) { return v; }
 
-inline Bytes BytesOf(const void* p, std::size_t n) {
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  return Bytes{std::vector<std::uint8_t>(b, b + (p ? n : 0))};
+// A buffer the plug-in handed over; copied only when an observer is told.
+struct BytesAt {
+  const void* p;
+  std::size_t n;
+};
+
+inline BytesAt BytesOf(const void* p, std::size_t n) { return {p, n}; }
+
+inline HostArg Arg(BytesAt at) {
+  const auto* b = static_cast<const std::uint8_t*>(at.p);
+  return Bytes{std::vector<std::uint8_t>(b, b + (at.p ? at.n : 0))};
 }
 
 // Tells the observer about one host call; costs nothing without one.

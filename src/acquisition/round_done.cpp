@@ -3,9 +3,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisition/clock.hpp"
 #include "plugin/ventaro_base.hpp"
+#include "view/ordered_members.hpp"
 #include "view/utf8_text.hpp"
 
 namespace {
@@ -39,10 +41,9 @@ std::optional<std::string> ThresholdSignalId(const std::string& signalId) {
 // that is malformed UTF-8 (a definition file saved in another encoding, a
 // damaged byte): the view's JSON text would show it under the name of
 // another member, and the host would take that member's value for null.
-const Json::Value* MemberFor(Json::Value& view, const std::string& label) {
-  if (const Json::Value* member = view.find(label.data(), label.data() + label.size())) {
-    return member;
-  }
+const Json::Value* MemberFor(OrderedMembers& members, Json::Value& view,
+                             const std::string& label) {
+  if (const Json::Value* member = members.Find(label)) return member;
   return IsWellFormedUtf8(label) ? &view[label] : nullptr;
 }
 
@@ -50,14 +51,16 @@ const Json::Value* MemberFor(Json::Value& view, const std::string& label) {
 // goes through the host's threshold check and the report check. A text,
 // object or array under an analog label is a mismatch between the
 // definition file and the board; it is skipped like a missing value so the
-// round still reaches the history.
+// round still reaches the history. aiSignalMap_ keeps its labels in bytewise
+// order, the order the view's members are found in.
 template <class Device>
 void CheckAnalogSignals(Device& device) {
   device.GenJsonData();
   const std::lock_guard<std::mutex> lock(device.viewMutex_);
+  OrderedMembers view(device.dataView_, device.aiSignalMap_.size());
   for (const auto& [label, signal] : device.aiSignalMap_) {
     const auto& [signalId, signalName] = signal;
-    const Json::Value* member = MemberFor(device.dataView_, label);
+    const Json::Value* member = MemberFor(view, device.dataView_, label);
     if (member == nullptr || !member->isNumeric()) continue;
     const std::optional<std::string> thresholdId = ThresholdSignalId(signalId);
     if (!thresholdId) continue;
@@ -69,20 +72,42 @@ void CheckAnalogSignals(Device& device) {
 
 // Mode 5: the site's own limits, upper tables before lower ones.
 template <class Device>
+struct TableRun {
+  ThresholdTable Device::*table;
+  bool isUpper;
+};
+
+template <class Device>
+constexpr std::array<TableRun<Device>, 4> kTableRuns{{
+    {&Device::upThresholdMap_, true},
+    {&Device::up2ThresholdMap_, true},
+    {&Device::lowThresholdMap_, false},
+    {&Device::low2ThresholdMap_, false},
+}};
+
+template <class Device>
 void CheckThresholdTables(Device& device) {
-  struct TableRun {
-    ThresholdTable Device::*table;
-    bool isUpper;
-  };
-  static constexpr std::array<TableRun, 4> kRuns{{
-      {&Device::upThresholdMap_, true},
-      {&Device::up2ThresholdMap_, true},
-      {&Device::lowThresholdMap_, false},
-      {&Device::low2ThresholdMap_, false},
-  }};
   device.GenJsonData();
   const std::lock_guard<std::mutex> lock(device.viewMutex_);
-  for (const TableRun& run : kRuns) device.CheckSignalThresholdMap(device.*run.table, run.isUpper);
+  for (const TableRun<Device>& run : kTableRuns<Device>) {
+    device.CheckSignalThresholdMap(device.*run.table, run.isUpper);
+  }
+}
+
+// At most the number of rules the host queues in a round: one per check.
+template <class Device>
+std::size_t ChecksOfARound(const Device& device) {
+  std::size_t checks = 0;
+  switch (device.b_mode_) {
+    case kModeAnalogSignals:
+      checks = device.alarmSignalIdMap_.size() + device.aiSignalMap_.size();
+      break;
+    case kModeThresholdTables:
+      for (const TableRun<Device>& run : kTableRuns<Device>) checks += (device.*run.table).size();
+      break;
+    default: break;
+  }
+  return checks;
 }
 
 }  // namespace
@@ -108,6 +133,9 @@ void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
   this->Reset();
   this->alarmFlag_ = false;
   this->alarmSeq_ = 1;
+  // The rule queue takes its room once per round and gives it back at the
+  // end: between rounds a device holds none, and a host polls many.
+  this->ruleValues_.reserve(this->ruleValues_.size() + ChecksOfARound(*this));
   this->RunCheckThreshold();
   switch (b_mode_) {
     case kModeAnalogSignals: CheckAnalogSignals(*this); break;
@@ -117,7 +145,7 @@ void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
   std::cout << "rvSize is " << this->ruleValues_.size() << '\n' << std::flush;
   this->alarmFlag_ = this->DoBatchCheckThreshold(this->ruleValues_) || this->alarmFlag_;
   this->SaveDeviceHistory(RecordBytes(), kRecordSize);
-  this->ruleValues_.clear();
+  std::vector<rule_value>().swap(this->ruleValues_);
 }
 
 template void VentaroBase::RoundDone();

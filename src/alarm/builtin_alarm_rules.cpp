@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <map>
+#include <numeric>
 #include <string>
 
 #include "alarm/alarm_rules.hpp"
@@ -12,6 +15,7 @@ constexpr std::int32_t kBuiltinAlarmMode = 1;
 constexpr int kBuiltinAlarmLevel = 2;
 
 using AlarmLabels = std::array<std::string, kAlarmRules.size()>;
+using RuleRows = std::array<std::size_t, kAlarmRules.size()>;
 
 // The rules run every round; their labels are made into host strings once.
 const AlarmLabels& AlarmLabelStrings() {
@@ -22,6 +26,35 @@ const AlarmLabels& AlarmLabelStrings() {
   }();
   return labels;
 }
+
+// The rows in the bytewise order of their labels, the order the definition
+// table keeps its keys in.
+const RuleRows& RowsByLabel() {
+  static const RuleRows rows = [] {
+    RuleRows sorted;
+    std::iota(sorted.begin(), sorted.end(), 0);
+    const AlarmLabels& labels = AlarmLabelStrings();
+    std::sort(sorted.begin(), sorted.end(),
+              [&labels](std::size_t a, std::size_t b) { return labels[a] < labels[b]; });
+    return sorted;
+  }();
+  return rows;
+}
+
+// The site's id of each row, null where it has none: one ordered pass over
+// the table costs less than a search per row.
+std::array<const std::string*, kAlarmRules.size()> AlarmIds(
+    const std::map<std::string, std::string>& table) {
+  std::array<const std::string*, kAlarmRules.size()> ids{};
+  const AlarmLabels& labels = AlarmLabelStrings();
+  auto entry = table.begin();
+  for (std::size_t row : RowsByLabel()) {
+    while (entry != table.end() && entry->first < labels[row]) ++entry;
+    if (entry == table.end()) break;
+    if (entry->first == labels[row]) ids[row] = &entry->second;
+  }
+  return ids;
+}
 }  // namespace
 
 // Reports every alarm bit that the site has given an id, with its current
@@ -29,10 +62,10 @@ const AlarmLabels& AlarmLabelStrings() {
 void ventaro::RunCheckThreshold() {
   if (b_mode_ != kBuiltinAlarmMode) return;
   const AlarmLabels& labels = AlarmLabelStrings();
+  const auto ids = AlarmIds(alarmSignalIdMap_);
   for (std::size_t i = 0; i < kAlarmRules.size(); ++i) {
-    const auto found = alarmSignalIdMap_.find(labels[i]);
-    if (found == alarmSignalIdMap_.end() || found->second.empty()) continue;
-    const std::string id = found->second;
+    if (ids[i] == nullptr || ids[i]->empty()) continue;
+    const std::string& id = *ids[i];
     const unsigned short seq = alarmSeq_++;
     CheckThresholdBool(kBuiltinAlarmLevel, id, id, labels[i], labels[i],
                        AlarmBitSet(data_, kAlarmRules[i]), seq);

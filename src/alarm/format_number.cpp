@@ -1,18 +1,51 @@
 #include "alarm/format_number.hpp"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 
 namespace {
+
 constexpr int kSignificantDigits = 9;
+// "-1.17549435e-38", the longest text of a finite float, and room to spare.
+constexpr std::size_t kTextCapacity = 24;
+
+// The texts made last on this thread, each under the bits of its value. The
+// threshold checks format every evaluated value in every round, and a
+// board's values seldom change from one round to the next.
+struct KnownText {
+  std::uint32_t bits;
+  std::uint8_t length;  // 0: nothing kept yet
+  char text[kTextCapacity];
+};
+constexpr int kKnownTextBits = 6;
+thread_local std::array<KnownText, std::size_t{1} << kKnownTextBits> knownTexts{};
+
+KnownText& KnownTextOf(std::uint32_t bits) {
+  constexpr std::uint32_t kSpread = 2654435761U;  // Knuth's multiplicative hash
+  return knownTexts[(bits * kSpread) >> (32 - kKnownTextBits)];
 }
 
+}  // namespace
+
 std::string formatNumber(float value) {
-  // Spelled out rather than left to printf, whose texts for these differ
-  // between C libraries.
+  // Spelled out rather than left to the library, whose texts for these
+  // differ between C libraries.
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return std::signbit(value) ? "-inf" : "inf";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*g", kSignificantDigits, static_cast<double>(value));
-  return text;
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  KnownText& known = KnownTextOf(bits);
+  if (known.length == 0 || known.bits != bits) {
+    // The text of printf's "%.9g", correctly rounded like it, at a fraction
+    // of its cost.
+    const std::to_chars_result end =
+        std::to_chars(known.text, known.text + kTextCapacity, static_cast<double>(value),
+                      std::chars_format::general, kSignificantDigits);
+    known.bits = bits;
+    known.length = static_cast<std::uint8_t>(end.ptr - known.text);
+  }
+  return std::string(known.text, known.length);
 }

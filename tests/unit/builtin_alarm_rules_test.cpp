@@ -74,6 +74,11 @@ TEST_F(BuiltinAlarmRules, OnlyConfiguredRulesReportAndTakeASequenceNumber) {
   device->alarmSignalIdMap_["外部急停"] = "0416001";
   device->alarmSignalIdMap_["外部消防"] = "";
   device->alarmSignalIdMap_["滤网堵塞告警"] = "0416002";
+  // Labels the board does not have, before, between and after its own and
+  // differing from one only by what follows it, are passed over.
+  for (const char* foreign : {"", "外部急", "外部急停 ", "滤网堵塞告警2", "\xef\xbf\xbf"}) {
+    device->alarmSignalIdMap_[foreign] = "0416999";
+  }
   SetRegister(17, 0x0010);
   SetRegister(18, 0x0000);
   const std::vector<Report> expected = {

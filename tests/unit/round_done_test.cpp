@@ -115,6 +115,8 @@ TEST_F(RoundDone, ModeOneChecksEveryNumericAnalogSignalUnderItsDerivedId) {
       {"室外温度", {"ABCDEFGHIJ", "室外温度名"}},
       {"室内温度", {"0123456789AB", "室内温度名"}},
       {"室外湿度", {"HUMIDITY01", "室外湿度名"}},
+      // Missing too, between two the view has: 室内温度 < 室内湿度 < 室外温度.
+      {"室内湿度", {"HUMIDITY02", "室内湿度名"}},
   };
   viewed->nextView["室外温度"] = 25.5;
   viewed->nextView["室内温度"] = -3;
@@ -140,9 +142,11 @@ TEST_F(RoundDone, ModeOneChecksEveryNumericAnalogSignalUnderItsDerivedId) {
   EXPECT_EQ(ArgAs<std::int64_t>(*log.Named("DoBatchCheckThreshold")[0], 0), 2);
   EXPECT_TRUE(device->ruleValues_.empty());
 
-  // The label the view lacked is now in it, as null, and stays.
-  ASSERT_TRUE(device->dataView_.isMember("室外湿度"));
-  EXPECT_TRUE(device->dataView_["室外湿度"].isNull());
+  // The labels the view lacked are now in it, as null, and stay.
+  for (const char* missing : {"室外湿度", "室内湿度"}) {
+    ASSERT_TRUE(device->dataView_.isMember(missing)) << missing;
+    EXPECT_TRUE(device->dataView_[missing].isNull()) << missing;
+  }
 }
 
 // A definition file may name a label whose value is text (a state) or the

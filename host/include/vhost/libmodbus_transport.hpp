@@ -21,7 +21,9 @@ struct LineSettings {
   bool rs485 = false;  // serial port in RS-485 mode, RTS driven by the master
   int unit = 1;
   int timeoutMs = 1000;
-  int pauseMs = 0;  // silence after a response before the next request
+  // Silence after a response before the next request; an RTU line keeps at
+  // least the 3.5 characters that end a frame.
+  int pauseMs = 0;
 };
 
 // "tcp 127.0.0.1:502" or "rtu /dev/ttyUSB0 9600 8N1", for messages.
@@ -66,8 +68,9 @@ class LibmodbusTransport : public ModbusTransport {
 
   LineSettings settings_;
   modbus_t* ctx_ = nullptr;
-  bool reconnect_ = false;  // TCP stream state unknown after a failure
-  bool settle_ = false;     // serial line may still carry a late reply
+  bool reconnect_ = false;   // TCP stream state unknown after a failure
+  bool settle_ = false;      // serial line may still carry a late reply
+  Clock::duration silence_;  // between a response and the next request
   Clock::time_point failedAt_;
   Clock::time_point lastExchange_;
   std::string openError_;
