@@ -3,6 +3,7 @@
 // ventaro-sim; and configuration that the plug-in refuses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <set>
 #include <tuple>
 
+#include "../support/alarm_bits.hpp"
 #include "support/tools.hpp"
 
 namespace e2e {
@@ -20,36 +22,7 @@ constexpr int kExitSettingsRefused = 5;
 
 // The board's built-in alarms in the order the plug-in reports them; the
 // example files give them the ids A00500000001 to A00500000028 in this order.
-const std::vector<std::string> kBuiltInAlarms = {
-    "室外温湿度传感器故障",
-    "新风通讯故障",
-    "室内温湿度传感器故障",
-    "外部急停",
-    "外部消防",
-    "外部烟感",
-    "外部水浸",
-    "外部联动",
-    "卷轴/吸尘电机故障",
-    "室内超温告警",
-    "室内超湿告警",
-    "室外温湿度超限告警",
-    "室内高温告警",
-    "滤网堵塞告警",
-    "机房负压告警",
-    "滤棉寿命已尽",
-    "PM2.5 超限告警",
-    "PM2.5 传感器通讯故障",
-    "新风设备1滤棉寿命已尽告警",
-    "新风设备2滤棉寿命已尽告警",
-    "新风设备3滤棉寿命已尽告警",
-    "新风设备4滤棉寿命已尽告警",
-    "新风设备5滤棉寿命已尽告警",
-    "新风设备1滤网堵塞告警",
-    "新风设备2滤网堵塞告警",
-    "新风设备3滤网堵塞告警",
-    "新风设备4滤网堵塞告警",
-    "新风设备5滤网堵塞告警",
-};
+const std::array<test_support::AlarmBit, 28>& kBuiltInAlarms = test_support::kBoardAlarmBits;
 
 // The example ids are numbered: T00300000001 to T00300000063 for the analog
 // signals, A00500000001 to A00500000028 for the alarms.
@@ -112,14 +85,14 @@ TEST_P(Mode1Example, ReportsEveryBuiltInAlarmAndEveryAnalogSignalEachRound) {
     const auto alarms = CallsNamed(rounds[r], "CheckThresholdBool");
     ASSERT_EQ(alarms.size(), kBuiltInAlarms.size());
     for (std::size_t i = 0; i < alarms.size(); ++i) {
-      SCOPED_TRACE(kBuiltInAlarms[i]);
+      SCOPED_TRACE(kBuiltInAlarms[i].label);
       const Json::Value& args = alarms[i]["args"];
       const std::string id = ExampleId("A005000000", static_cast<int>(i + 1));
       EXPECT_EQ(args[0].asInt(), 2);
       EXPECT_EQ(args[1].asString(), id);
       EXPECT_EQ(args[2].asString(), id);
-      EXPECT_EQ(args[3].asString(), kBuiltInAlarms[i]);
-      EXPECT_EQ(args[4].asString(), kBuiltInAlarms[i]);
+      EXPECT_EQ(args[3].asString(), kBuiltInAlarms[i].label);
+      EXPECT_EQ(args[4].asString(), kBuiltInAlarms[i].label);
       EXPECT_EQ(args[5].asBool(), i == 3 || i == 27);
       EXPECT_EQ(args[6].asInt(), static_cast<int>(i + 1));
     }

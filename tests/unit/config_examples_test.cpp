@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/alarm_bits.hpp"
 #include "unit/config_fixture.hpp"
 
 using config_test::ConfigFixture;
@@ -19,36 +20,14 @@ const std::filesystem::path kExamples =
     std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
 
 // The board's 28 built-in alarms, as the alarm rules name them.
-const std::set<std::string> kBuiltInAlarmLabels = {
-    "室外温湿度传感器故障",
-    "新风通讯故障",
-    "室内温湿度传感器故障",
-    "外部急停",
-    "外部消防",
-    "外部烟感",
-    "外部水浸",
-    "外部联动",
-    "卷轴/吸尘电机故障",
-    "室内超温告警",
-    "室内超湿告警",
-    "室外温湿度超限告警",
-    "室内高温告警",
-    "滤网堵塞告警",
-    "机房负压告警",
-    "滤棉寿命已尽",
-    "PM2.5 超限告警",
-    "PM2.5 传感器通讯故障",
-    "新风设备1滤棉寿命已尽告警",
-    "新风设备2滤棉寿命已尽告警",
-    "新风设备3滤棉寿命已尽告警",
-    "新风设备4滤棉寿命已尽告警",
-    "新风设备5滤棉寿命已尽告警",
-    "新风设备1滤网堵塞告警",
-    "新风设备2滤网堵塞告警",
-    "新风设备3滤网堵塞告警",
-    "新风设备4滤网堵塞告警",
-    "新风设备5滤网堵塞告警",
-};
+std::set<std::string> BuiltInAlarmLabels() {
+  std::set<std::string> labels;
+  for (const test_support::AlarmBit& alarm : test_support::kBoardAlarmBits) {
+    labels.insert(alarm.label);
+  }
+  return labels;
+}
+const std::set<std::string> kBuiltInAlarmLabels = BuiltInAlarmLabels();
 
 // Members of the data view that hold numbers: measurements, set-points and
 // meters.
