@@ -121,7 +121,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
                  "Where the plug-in's diagnostic lines go (default: standard error)")
       ->type_name("FILE");
   app.add_option("--pause", o.line.pauseMs,
-                 "Milliseconds of silence between a response and the next request")
+                 "Milliseconds of silence between a response and the next request; on a serial "
+                 "line never less than the 3.5 characters that end a frame")
       ->default_val(0)
       ->check(CLI::Range(0, 60000))
       ->type_name("MS");

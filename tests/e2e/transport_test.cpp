@@ -29,19 +29,6 @@ ModbusRequest ReadOf(int address, int count) {
   return {ModbusRequest::Kind::ReadHolding, address, count, {}};
 }
 
-// A loopback port that nothing listens on.
-std::string ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
-
 TEST(LibmodbusTransport, ReadsAndWritesReachTheBoardsRegisters) {
   TempDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--set", "4096=0xBEEF", "--set", "4097=7"});

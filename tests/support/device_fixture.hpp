@@ -55,6 +55,17 @@ class StdoutCapture {
   std::string Take() { return ::testing::internal::GetCapturedStdout(); }
 };
 
+// The record's time stamp, field by field.
+inline void ExpectStamp(const ttime& stamp, int year, int month, int day, int hour, int minute,
+                        int second) {
+  EXPECT_EQ(stamp.year, year);
+  EXPECT_EQ(stamp.month, month);
+  EXPECT_EQ(stamp.day, day);
+  EXPECT_EQ(stamp.hour, hour);
+  EXPECT_EQ(stamp.minute, minute);
+  EXPECT_EQ(stamp.second, second);
+}
+
 template <class T>
 const T& ArgAs(const vhost::HostCall& call, std::size_t index) {
   return std::get<T>(call.args.at(index));

@@ -63,13 +63,7 @@ TEST_F(PollSequence, RoundCompletionStampsTheRecordWithLocalTime) {
   setenv("TZ", "UTC", 1);
   tzset();
   ASSERT_TRUE(RunRound());
-  const ttime& stamp = device->data_.stamp;
-  EXPECT_EQ(stamp.year, 2024);
-  EXPECT_EQ(stamp.month, 5);
-  EXPECT_EQ(stamp.day, 7);
-  EXPECT_EQ(stamp.hour, 9);
-  EXPECT_EQ(stamp.minute, 3);
-  EXPECT_EQ(stamp.second, 5);
+  test_support::ExpectStamp(device->data_.stamp, 2024, 5, 7, 9, 3, 5);
   EXPECT_EQ(device->roundTime_.load(), boost::posix_time::ptime(boost::gregorian::date(2024, 5, 7),
                                                                 boost::posix_time::time_duration(9, 3, 5)));
 }

@@ -161,13 +161,7 @@ TEST_F(CacheLoad, AStoredRecordIsTakenAndCompletesARound) {
 
     const unsigned char* record = device->RecordBytes();
     EXPECT_EQ(std::memcmp(record, stored.data(), 236), 0) << "data id and registers as loaded";
-    const ttime& stamp = device->data_.stamp;
-    EXPECT_EQ(stamp.year, 2024);
-    EXPECT_EQ(stamp.month, 5);
-    EXPECT_EQ(stamp.day, 7);
-    EXPECT_EQ(stamp.hour, 9);
-    EXPECT_EQ(stamp.minute, 3);
-    EXPECT_EQ(stamp.second, 5);
+    test_support::ExpectStamp(device->data_.stamp, 2024, 5, 7, 9, 3, 5);
 
     const auto sent = log.Named("SendSP");
     ASSERT_EQ(sent.size(), 1u);

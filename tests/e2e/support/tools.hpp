@@ -125,6 +125,9 @@ std::string ScenarioJson(const std::map<int, std::uint16_t>& registers);
 // 7-byte time stamp, as lowercase hex.
 std::string ExpectedRecordHex(std::uint32_t dataId, const std::map<int, std::uint16_t>& registers);
 
+// A loopback HOST:PORT that nothing listens on.
+std::string ClosedPort();
+
 std::string HostPath();
 std::string SimulatorPath();
 
