@@ -1,8 +1,8 @@
 // Bodies of the host's device classes, as the stand-in host provides them.
+#include <json/writer.h>
+
 #include <algorithm>
 #include <stdexcept>
-
-#include <json/writer.h>
 
 #include "plugin/host/provider.hpp"
 #include "record.hpp"
@@ -20,32 +20,44 @@ std::string QZNVDevice::Get_Value(unsigned int, const std::string&) const {
   throw std::out_of_range("数据未就绪");
 }
 
-int QZNVDevice::DeviceIoControl(int code, const void* in, int inLen, void*, int outLen,
-                                int&) {
+int QZNVDevice::DeviceIoControl(int code, const void* in, int inLen, void*, int outLen, int&) {
   Record(hostObserver_, "DeviceIoControl", code,
          BytesOf(in, inLen > 0 ? static_cast<std::size_t>(inLen) : 0), inLen, outLen);
   return 0;
 }
 
 void QZNVDevice::Reset() {}
-bool QZNVDevice::InitV(QZNVDevice*, unsigned int, const Json::Value&) { return true; }
+bool QZNVDevice::InitV(QZNVDevice*, unsigned int, const Json::Value&) {
+  return true;
+}
 bool QZNVDevice::Init(std::weak_ptr<QZNController>, unsigned int, const Json::Value&) {
   return true;
 }
-bool QZNVDevice::InitSetting(const Json::Value&) { return true; }
-bool QZNVDevice::IsSupportDevice(const std::string& model) const { return model == model_; }
+bool QZNVDevice::InitSetting(const Json::Value&) {
+  return true;
+}
+bool QZNVDevice::IsSupportDevice(const std::string& model) const {
+  return model == model_;
+}
 
-void QZNVDevice::SendSP(int number, const unsigned char* bytes, unsigned int length,
-                        bool urgent) {
+void QZNVDevice::SendSP(int number, const unsigned char* bytes, unsigned int length, bool urgent) {
   Record(hostObserver_, "SendSP", number, BytesOf(bytes, length), length, urgent);
 }
 
 void QZNVDevice::SendDelayData(int) {}
 void QZNVDevice::SendDoData(int, char) {}
-int QZNVDevice::ReadDi(int) { return 0; }
-float QZNVDevice::ReadAi(int) { return 0; }
-std::string QZNVDevice::Get_SP_Value(unsigned int, const std::string&) { return {}; }
-int QZNVDevice::RefreshStatus() { return 0; }
+int QZNVDevice::ReadDi(int) {
+  return 0;
+}
+float QZNVDevice::ReadAi(int) {
+  return 0;
+}
+std::string QZNVDevice::Get_SP_Value(unsigned int, const std::string&) {
+  return {};
+}
+int QZNVDevice::RefreshStatus() {
+  return 0;
+}
 
 bool QZNVDevice::CheckThreshold(const std::string& signalId, const std::string& signalName,
                                 const float& value, int kind) {
@@ -58,10 +70,9 @@ bool QZNVDevice::CheckThreshold(const std::string& signalId, const std::string& 
 
 bool QZNVDevice::CheckThresholdBool(int level, const std::string& signalId,
                                     const std::string& alarmId, const std::string& valueText,
-                                    const std::string& message, bool alarm,
-                                    unsigned short seq) {
-  Record(hostObserver_, "CheckThresholdBool", level, signalId, alarmId, valueText, message,
-         alarm, static_cast<int>(seq));
+                                    const std::string& message, bool alarm, unsigned short seq) {
+  Record(hostObserver_, "CheckThresholdBool", level, signalId, alarmId, valueText, message, alarm,
+         static_cast<int>(seq));
   ruleValues_.push_back(rule_value{level, signalId, alarmId, valueText, message, alarm});
   return alarm;
 }
@@ -84,7 +95,9 @@ bool QZNVDevice::SaveDeviceHistory(const unsigned char* bytes, unsigned int leng
 QZNSPDevice::QZNSPDevice() = default;
 QZNSPDevice::~QZNSPDevice() = default;
 
-void QZNSPDevice::Reset() { Record(hostObserver_, "Reset"); }
+void QZNSPDevice::Reset() {
+  Record(hostObserver_, "Reset");
+}
 bool QZNSPDevice::Init(std::weak_ptr<QZNController>, unsigned int, const Json::Value&) {
   return true;
 }
@@ -92,11 +105,21 @@ int QZNSPDevice::RefreshStatus() {
   Record(hostObserver_, "RefreshStatus");
   return 0;
 }
-int QZNSPDevice::process(unsigned char*, unsigned int) { return 0; }
-bool QZNSPDevice::IsProcessing() { return false; }
-bool QZNSPDevice::IsStalled() { return false; }
-int QZNSPDevice::SendData(const unsigned char*, unsigned int) { return 0; }
-int QZNSPDevice::SendParityData(const unsigned char*, unsigned int, EnumParity) { return 0; }
+int QZNSPDevice::process(unsigned char*, unsigned int) {
+  return 0;
+}
+bool QZNSPDevice::IsProcessing() {
+  return false;
+}
+bool QZNSPDevice::IsStalled() {
+  return false;
+}
+int QZNSPDevice::SendData(const unsigned char*, unsigned int) {
+  return 0;
+}
+int QZNSPDevice::SendParityData(const unsigned char*, unsigned int, EnumParity) {
+  return 0;
+}
 
 bool QZNSPDevice::OpenPort() {
   Record(hostObserver_, "OpenPort");
@@ -108,7 +131,9 @@ void QZNSPDevice::ClosePort() {}
 SPModbus::SPModbus() = default;
 SPModbus::~SPModbus() = default;
 
-int SPModbus::process(unsigned char*, unsigned int) { return 0; }
+int SPModbus::process(unsigned char*, unsigned int) {
+  return 0;
+}
 
 bool SPModbus::InitSetting(const Json::Value& settings) {
   if (hostObserver_ != nullptr) {
@@ -127,8 +152,8 @@ int SPModbus::modbus_read_registers(int address, int count) {
 
 int SPModbus::modbus_write_register(int address, int value) {
   Record(hostObserver_, "modbus_write_register", address, value);
-  pending_ = vhost::ModbusRequest{vhost::ModbusRequest::Kind::WriteSingle, address, 1,
-                                  {static_cast<std::uint16_t>(value)}};
+  pending_ = vhost::ModbusRequest{
+      vhost::ModbusRequest::Kind::WriteSingle, address, 1, {static_cast<std::uint16_t>(value)}};
   return 0;
 }
 

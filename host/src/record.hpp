@@ -7,13 +7,27 @@
 
 namespace vhost {
 
-inline HostArg Arg(bool v) { return v; }
-inline HostArg Arg(int v) { return static_cast<std::int64_t>(v); }
-inline HostArg Arg(unsigned v) { return static_cast<std::int64_t>(v); }
-inline HostArg Arg(std::size_t v) { return static_cast<std::int64_t>(v); }
-inline HostArg Arg(float v) { return v; }
-inline HostArg Arg(const std::string& v) { return v; }
-inline HostArg Arg(const char* v) { return std::string(v); }
+inline HostArg Arg(bool v) {
+  return v;
+}
+inline HostArg Arg(int v) {
+  return static_cast<std::int64_t>(v);
+}
+inline HostArg Arg(unsigned v) {
+  return static_cast<std::int64_t>(v);
+}
+inline HostArg Arg(std::size_t v) {
+  return static_cast<std::int64_t>(v);
+}
+inline HostArg Arg(float v) {
+  return v;
+}
+inline HostArg Arg(const std::string& v) {
+  return v;
+}
+inline HostArg Arg(const char* v) {
+  return std::string(v);
+}
 
 // A buffer the plug-in handed over; copied only when an observer is told.
 struct BytesAt {
@@ -21,7 +35,9 @@ struct BytesAt {
   std::size_t n;
 };
 
-inline BytesAt BytesOf(const void* p, std::size_t n) { return {p, n}; }
+inline BytesAt BytesOf(const void* p, std::size_t n) {
+  return {p, n};
+}
 
 inline HostArg Arg(BytesAt at) {
   const auto* b = static_cast<const std::uint8_t*>(at.p);

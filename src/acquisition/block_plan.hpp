@@ -14,25 +14,25 @@ struct BlockRow {
 
 // The board's register list, read in this order every round.
 inline constexpr std::array<BlockRow, 19> kBlockPlan = {{
-    {11, 0, 2, 4},       // run mode, machine type
-    {12, 5, 1, 8},       // air-conditioner linkage mode
-    {13, 7, 1, 10},      // dust-removal method
-    {14, 15, 9, 12},     // run/linkage state, alarm bits 17 and 18, climate
-    {15, 25, 13, 30},    // unit counts, switches, cloud, meters, hours
-    {16, 39, 4, 56},     // dust removal running, pressure, filter life, PM2.5
-    {17, 96, 7, 64},     // linkage set-points
-    {18, 104, 5, 78},    // protection temperatures, interval, period
-    {19, 110, 8, 88},    // dust-removal settings
-    {20, 121, 2, 104},   // indoor probe addresses
-    {21, 129, 3, 108},   // PM2.5 limit, timed start and stop
-    {22, 256, 5, 114},   // fresh-air unit 1
-    {23, 512, 5, 124},   // fresh-air unit 2
-    {24, 768, 5, 134},   // fresh-air unit 3
-    {25, 1024, 5, 144},  // fresh-air unit 4
-    {26, 1280, 5, 154},  // fresh-air unit 5
-    {27, 4096, 12, 164}, // meter 1
-    {28, 4352, 12, 188}, // meter 2
-    {29, 4608, 12, 212}, // meter 3
+    {11, 0, 2, 4},        // run mode, machine type
+    {12, 5, 1, 8},        // air-conditioner linkage mode
+    {13, 7, 1, 10},       // dust-removal method
+    {14, 15, 9, 12},      // run/linkage state, alarm bits 17 and 18, climate
+    {15, 25, 13, 30},     // unit counts, switches, cloud, meters, hours
+    {16, 39, 4, 56},      // dust removal running, pressure, filter life, PM2.5
+    {17, 96, 7, 64},      // linkage set-points
+    {18, 104, 5, 78},     // protection temperatures, interval, period
+    {19, 110, 8, 88},     // dust-removal settings
+    {20, 121, 2, 104},    // indoor probe addresses
+    {21, 129, 3, 108},    // PM2.5 limit, timed start and stop
+    {22, 256, 5, 114},    // fresh-air unit 1
+    {23, 512, 5, 124},    // fresh-air unit 2
+    {24, 768, 5, 134},    // fresh-air unit 3
+    {25, 1024, 5, 144},   // fresh-air unit 4
+    {26, 1280, 5, 154},   // fresh-air unit 5
+    {27, 4096, 12, 164},  // meter 1
+    {28, 4352, 12, 188},  // meter 2
+    {29, 4608, 12, 212},  // meter 3
 }};
 
 inline constexpr int kFirstBlockTag = 11;

@@ -1,7 +1,6 @@
 #include "acquisition/clock.hpp"
 
 #include <atomic>
-
 #include <boost/date_time/c_time.hpp>
 #include <boost/date_time/posix_time/conversion.hpp>
 
@@ -22,6 +21,8 @@ boost::posix_time::ptime LocalNow() {
   return boost::posix_time::ptime_from_tm(parts);
 }
 
-void SetSource(Source s) { source.store(s, std::memory_order_relaxed); }
+void SetSource(Source s) {
+  source.store(s, std::memory_order_relaxed);
+}
 
 }  // namespace device_clock

@@ -1,7 +1,6 @@
 #pragma once
-#include <ctime>
-
 #include <boost/date_time/posix_time/ptime.hpp>
+#include <ctime>
 
 // The device's clock: the system's second clock, which tests replace with a
 // virtual one to step through time-outs and report periods.

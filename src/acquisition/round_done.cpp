@@ -41,8 +41,7 @@ std::optional<std::string> ThresholdSignalId(const std::string& signalId) {
 // that is malformed UTF-8 (a definition file saved in another encoding, a
 // damaged byte): the view's JSON text would show it under the name of
 // another member, and the host would take that member's value for null.
-const Json::Value* MemberFor(OrderedMembers& members, Json::Value& view,
-                             const std::string& label) {
+const Json::Value* MemberFor(OrderedMembers& members, Json::Value& view, const std::string& label) {
   if (const Json::Value* member = members.Find(label)) return member;
   return IsWellFormedUtf8(label) ? &view[label] : nullptr;
 }

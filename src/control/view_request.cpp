@@ -1,8 +1,8 @@
+#include <json/writer.h>
+
 #include <cstring>
 #include <mutex>
 #include <string>
-
-#include <json/writer.h>
 
 #include "control/command_handlers.hpp"
 

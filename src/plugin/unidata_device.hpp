@@ -1,4 +1,7 @@
 #pragma once
+#include <json/value.h>
+
+#include <boost/date_time/posix_time/ptime.hpp>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -6,9 +9,6 @@
 #include <string>
 #include <tuple>
 #include <utility>
-
-#include <boost/date_time/posix_time/ptime.hpp>
-#include <json/value.h>
 
 // alarmId, threshold, recover, active, level
 using ThresholdEntry = std::tuple<std::string, float, float, bool, int>;
@@ -43,7 +43,9 @@ class UniDataDevice : public Protocol {
   void CheckSignalThresholdMap(ThresholdTable& table, bool isUpper);
   bool CheckAOReport(const std::string& fallbackId, const std::string& signalId, float value);
 
-  const unsigned char* RecordBytes() const { return reinterpret_cast<const unsigned char*>(&data_); }
+  const unsigned char* RecordBytes() const {
+    return reinterpret_cast<const unsigned char*>(&data_);
+  }
 
   Data data_;
   std::int32_t b_mode_ = 1;

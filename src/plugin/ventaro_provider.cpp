@@ -4,4 +4,6 @@
 
 ventaroProvider::~ventaroProvider() = default;
 
-QZNVDevice* ventaroProvider::create() const { return new ventaro(); }
+QZNVDevice* ventaroProvider::create() const {
+  return new ventaro();
+}

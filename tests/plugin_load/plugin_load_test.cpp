@@ -1,8 +1,7 @@
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "plugin/host/provider.hpp"
 #include "vhost/exchange.hpp"

@@ -1,10 +1,10 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "acquisition/block_plan.hpp"
 #include "acquisition/clock.hpp"

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <optional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/device_fixture.hpp"
 

@@ -1,3 +1,6 @@
+#include <gtest/gtest.h>
+#include <json/writer.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -5,9 +8,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <json/writer.h>
 
 #include "support/device_fixture.hpp"
 
@@ -80,7 +80,8 @@ TEST_F(ViewRequest, AFreshDeviceGivesTheTextOfItsCurrentView) {
 
 TEST_F(ViewRequest, TextIsWrittenUnderTheViewLock) {
   std::unique_lock<std::mutex> held(device->viewMutex_);
-  std::future<int> result = std::async(std::launch::async, [this] { return Request(801, static_cast<int>(out.size())); });
+  std::future<int> result =
+      std::async(std::launch::async, [this] { return Request(801, static_cast<int>(out.size())); });
   EXPECT_EQ(result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   held.unlock();
   EXPECT_EQ(result.get(), 0);

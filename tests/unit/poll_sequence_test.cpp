@@ -1,6 +1,6 @@
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "support/device_fixture.hpp"
 
@@ -14,7 +14,9 @@ class PollSequence : public DeviceFixture {};
 
 // Every register the board serves holds a value derived from its address, so
 // a misplaced block shows as a wrong word.
-std::uint16_t Pattern(int reg) { return static_cast<std::uint16_t>(reg * 7 + 0x1234); }
+std::uint16_t Pattern(int reg) {
+  return static_cast<std::uint16_t>(reg * 7 + 0x1234);
+}
 
 TEST_F(PollSequence, RefreshStatusStartsAtTheFirstBlock) {
   EXPECT_EQ(device->RefreshStatus(), 1);
@@ -27,7 +29,8 @@ TEST_F(PollSequence, RefreshStatusStartsAtTheFirstBlock) {
 
 TEST_F(PollSequence, AFullRoundReadsEveryBlockInOrderAndHandsOverTheRecord) {
   for (const BlockRow& row : kBlockPlan) {
-    for (int r = row.firstRegister; r < row.firstRegister + row.count; ++r) SetRegister(r, Pattern(r));
+    for (int r = row.firstRegister; r < row.firstRegister + row.count; ++r)
+      SetRegister(r, Pattern(r));
   }
   StdoutCapture out;
   ASSERT_TRUE(RunRound());
@@ -64,8 +67,9 @@ TEST_F(PollSequence, RoundCompletionStampsTheRecordWithLocalTime) {
   tzset();
   ASSERT_TRUE(RunRound());
   test_support::ExpectStamp(device->data_.stamp, 2024, 5, 7, 9, 3, 5);
-  EXPECT_EQ(device->roundTime_.load(), boost::posix_time::ptime(boost::gregorian::date(2024, 5, 7),
-                                                                boost::posix_time::time_duration(9, 3, 5)));
+  EXPECT_EQ(device->roundTime_.load(),
+            boost::posix_time::ptime(boost::gregorian::date(2024, 5, 7),
+                                     boost::posix_time::time_duration(9, 3, 5)));
 }
 
 TEST_F(PollSequence, OrderOfTheHostCallsAtRoundEnd) {
@@ -120,9 +124,8 @@ TEST_F(PollSequence, WriteAcknowledgements) {
     int result;
   };
   const Case cases[] = {
-      {206, 1, 1, 0, 1},          {206, 1, 2, 1, 3},      {206, 65535, 0xFFFF, 0, 1},
-      {206, -1, 0xFFFF, 0, 3},    {210, 2, 16, 2, 1},     {210, 2, 16, 3, 3},
-      {210, 2, 15, 2, 3},         {210, 16, 6, 16, 3},
+      {206, 1, 1, 0, 1},  {206, 1, 2, 1, 3},  {206, 65535, 0xFFFF, 0, 1}, {206, -1, 0xFFFF, 0, 3},
+      {210, 2, 16, 2, 1}, {210, 2, 16, 3, 3}, {210, 2, 15, 2, 3},         {210, 16, 6, 16, 3},
   };
   for (const Case& c : cases) {
     log.Clear();
@@ -132,8 +135,8 @@ TEST_F(PollSequence, WriteAcknowledgements) {
     device->rxRegs_[0] = c.word0;
     device->rxRegs_[1] = c.word1;
     EXPECT_EQ(device->process_payload(c.tag, 4), 0);
-    EXPECT_EQ(device->writeResult_, c.result) << "tag " << c.tag << " words " << c.word0 << ","
-                                              << c.word1;
+    EXPECT_EQ(device->writeResult_, c.result)
+        << "tag " << c.tag << " words " << c.word0 << "," << c.word1;
     EXPECT_EQ(log.Names(), std::vector<std::string>{"Reset"});
     EXPECT_EQ(device->tab_, c.tag);
   }
@@ -141,7 +144,8 @@ TEST_F(PollSequence, WriteAcknowledgements) {
 
 TEST_F(PollSequence, AFailedExchangeLeavesRecordAndTagAsTheyWere) {
   for (int r = 0; r < 4620; ++r) SetRegister(r, Pattern(r));
-  board.FailAt(5, vhost::ExchangeResult::Failure(vhost::ExchangeResult::Kind::Timeout, "no answer"));
+  board.FailAt(5,
+               vhost::ExchangeResult::Failure(vhost::ExchangeResult::Kind::Timeout, "no answer"));
   StdoutCapture out;
   device->RefreshStatus();
   const vhost::ExchangeOutcome outcome = vhost::RunExchange(*device, board);

@@ -1,6 +1,6 @@
-#include <cstddef>
-
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 #include "acquisition/block_plan.hpp"
 
@@ -18,10 +18,11 @@ TEST(RecordLayout, RegistersLandWhereTheBlockPlanPutsThem) {
     int reg;
     int offset;
   };
-  const Case cases[] = {{0, 4},     {1, 6},     {5, 8},     {7, 10},    {15, 12},  {17, 16},
-                        {18, 18},   {41, 60},   {131, 112}, {256, 114}, {259, 120}, {515, 130},
-                        {1283, 160}, {1284, 162}, {4096, 164}, {4107, 186}, {4352, 188},
-                        {4619, 234}, {2, -1},   {24, -1},   {103, -1},  {4108, -1}};
+  const Case cases[] = {{0, 4},      {1, 6},      {5, 8},      {7, 10},     {15, 12},
+                        {17, 16},    {18, 18},    {41, 60},    {131, 112},  {256, 114},
+                        {259, 120},  {515, 130},  {1283, 160}, {1284, 162}, {4096, 164},
+                        {4107, 186}, {4352, 188}, {4619, 234}, {2, -1},     {24, -1},
+                        {103, -1},   {4108, -1}};
   for (const Case& c : cases) EXPECT_EQ(RegisterOffset(c.reg), c.offset) << "register " << c.reg;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
+#include <json/value.h>
+
 #include <atomic>
+#include <boost/date_time/posix_time/ptime.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <boost/date_time/posix_time/ptime.hpp>
-#include <json/value.h>
 
 #include "plugin/host/host_api.hpp"
 #include "plugin/host/rule_value.hpp"

@@ -1,7 +1,6 @@
 #pragma once
-#include <cstdint>
-
 #include <boost/date_time/posix_time/ptime.hpp>
+#include <cstdint>
 
 #include "plugin/host/host_api.hpp"
 

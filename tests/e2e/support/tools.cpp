@@ -1,10 +1,9 @@
 #include "support/tools.hpp"
 
+#include <json/reader.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <json/reader.h>
 
 #include <algorithm>
 #include <cctype>
