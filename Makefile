@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DVENTARO_WERROR=ON
 endif
 
-.PHONY: all deps configure build test soak demo bench clean
+.PHONY: all deps configure build test soak demo bench clean check-includes
 
 all: build
 
@@ -25,6 +25,10 @@ build: deps configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
+
+# Every #include of the tree against the layering in the README's table.
+check-includes: deps
+	python3 scripts/check-includes.py
 
 # Long runs (label "soak"): ten thousand rounds with history, memory checked.
 soak: build

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench_device.hpp"
-#include "control/command_codes.hpp"
 #include "host_replay.hpp"
+#include "plugin/command_codes.hpp"
 
 namespace {
 

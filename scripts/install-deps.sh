@@ -9,7 +9,7 @@ packages=(
   libboost-dev libboost-date-time-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev libsqlite3-dev libcli11-dev
-  socat jq clang libclang-rt-dev valgrind
+  socat jq clang libclang-rt-dev valgrind python3
 )
 
 missing=()

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "acquisition/clock.hpp"
-#include "control/command_codes.hpp"
+#include "plugin/command_codes.hpp"
+#include "plugin/device_clock.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/command_codes.hpp"
+#include "plugin/command_codes.hpp"
 #include "support/entry_guard.hpp"
 #include "support/fuzz_device.hpp"
 

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "acquisition/data_record.hpp"
+#include "plugin/command_codes.hpp"
 
 // One poll read: the tag held in tab_ while it is outstanding, the holding
 // registers it covers and where they land in the record.
@@ -67,6 +68,14 @@ constexpr const BlockRow* BlockForTag(int tag) {
   if (tag < kFirstBlockTag || tag > kLastBlockTag) return nullptr;
   return &kBlockPlan[static_cast<std::size_t>(tag - kFirstBlockTag)];
 }
+
+// A command takes over tab_ with the code the host issued it under, so the
+// acknowledgement of a register write comes back tagged with its code.
+inline constexpr int kWriteSingleAckTag = kCodeWriteSingle;
+inline constexpr int kWriteMultipleAckTag = kCodeWriteMultiple;
+static_assert(BlockForTag(kWriteSingleAckTag) == nullptr &&
+                  BlockForTag(kWriteMultipleAckTag) == nullptr,
+              "a write's acknowledgement is never taken for a block");
 
 static_assert(RegisterOffset(4096) == 164 && RegisterOffset(4107) == 186 &&
                   RegisterOffset(1284) == 162 && RegisterOffset(24) == -1,

@@ -1,5 +1,5 @@
 #include "acquisition/block_plan.hpp"
-#include "control/command_codes.hpp"
+#include "plugin/command_codes.hpp"
 #include "plugin/ventaro.hpp"
 
 namespace {
@@ -34,12 +34,12 @@ int ventaro::process_payload(tab_type, unsigned int) {
   }
   // Acknowledged words are compared as unsigned 16-bit values.
   auto word = [this](int i) { return static_cast<std::int32_t>(rxRegs_[i]); };
-  if (tab_ == kCodeWriteSingle) {
+  if (tab_ == kWriteSingleAckTag) {
     writeResult_ = word(0) == expectedEcho_ ? kWriteMatched : kWriteMismatched;
     Reset();
     return 0;
   }
-  if (tab_ == kCodeWriteMultiple) {
+  if (tab_ == kWriteMultipleAckTag) {
     const bool matched = word(0) == kWriteMultipleFunction && word(1) == expectedEcho_;
     writeResult_ = matched ? kWriteMatched : kWriteMismatched;
     Reset();

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "acquisition/clock.hpp"
+#include "plugin/device_clock.hpp"
 #include "plugin/ventaro.hpp"
 
 namespace {

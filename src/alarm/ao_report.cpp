@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "acquisition/clock.hpp"
 #include "alarm/report_criteria.hpp"
+#include "plugin/device_clock.hpp"
 #include "plugin/ventaro_base.hpp"
 
 // A signal without a report rule of its own starts from a copy of the rule

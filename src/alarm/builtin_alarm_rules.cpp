@@ -6,12 +6,10 @@
 #include <string>
 
 #include "alarm/alarm_rules.hpp"
+#include "plugin/interface_mode.hpp"
 #include "plugin/ventaro.hpp"
 
 namespace {
-// The interface mode in which the site's definition file names the host's
-// alarm ids for the board's own alarm bits.
-constexpr std::int32_t kBuiltinAlarmMode = 1;
 constexpr int kBuiltinAlarmLevel = 2;
 
 using AlarmLabels = std::array<std::string, kAlarmRules.size()>;
@@ -58,9 +56,10 @@ std::array<const std::string*, kAlarmRules.size()> AlarmIds(
 }  // namespace
 
 // Reports every alarm bit that the site has given an id, with its current
-// state; the host tells raised from repeated alarms itself.
+// state; the host tells raised from repeated alarms itself. Only the
+// definition file of mode 1 names the host's alarm ids for the board's bits.
 void ventaro::RunCheckThreshold() {
-  if (b_mode_ != kBuiltinAlarmMode) return;
+  if (b_mode_ != kModeDefinitionFile) return;
   const AlarmLabels& labels = AlarmLabelStrings();
   const auto ids = AlarmIds(alarmSignalIdMap_);
   for (std::size_t i = 0; i < kAlarmRules.size(); ++i) {

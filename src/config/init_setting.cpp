@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/definition_search.hpp"
-#include "config/interface_mode.hpp"
+#include "plugin/interface_mode.hpp"
 #include "plugin/ventaro_base.hpp"
 
 template <class Data, class Protocol, int SpNumber>

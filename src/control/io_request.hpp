@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/command_codes.hpp"
+#include "plugin/command_codes.hpp"
 #include "plugin/ventaro.hpp"
 
 // One DeviceIoControl call as the host made it; handlers report the size of

@@ -1,11 +1,9 @@
 #include <json/reader.h>
 
 #include "control/command_handlers.hpp"
+#include "plugin/interface_mode.hpp"
 
 namespace {
-// Sites in interface mode 1 hand signal commands to the host unread.
-constexpr std::int32_t kHostVetsSignalCommandsMode = 1;
-
 // Commands are JSON objects; a text that parses to anything else is refused
 // like one that does not parse, before the host's member access meets it.
 bool ParseCommandObject(const IoRequest& request, Json::Value& command) {
@@ -26,7 +24,8 @@ int CheckJsonCommand(ventaro& device, const IoRequest& request) {
 int CheckSignalCommand(ventaro& device, const IoRequest& request) {
   if (!InputIsText(request)) return kRequestRefused;
   BeginCommand(device, request.code);
-  if (device.b_mode_ == kHostVetsSignalCommandsMode) return PassOn(device, request);
+  // Sites of mode 1 hand signal commands to the host unread.
+  if (device.b_mode_ == kModeDefinitionFile) return PassOn(device, request);
   Json::Value command;
   if (!ParseCommandObject(request, command)) return kRequestRefused;
   // The signal id is taken as text; an object or array has no text form.

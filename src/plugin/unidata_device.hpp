@@ -2,6 +2,7 @@
 #include <json/value.h>
 
 #include <boost/date_time/posix_time/ptime.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -41,6 +42,15 @@ class UniDataDevice : public Protocol {
                           const std::string& id, const char* valueKey, const char* recoverKey,
                           const char* levelKey, const char* suffix, ThresholdTable& table);
   void CheckSignalThresholdMap(ThresholdTable& table, bool isUpper);
+  // The checks of the interface mode at the end of a round, after the
+  // built-in rules: the analog signals in mode 1, the four threshold tables
+  // in mode 5. They live with the alarms, which round completion reaches
+  // through the device alone.
+  void RunModeChecks();
+  void CheckAnalogSignals();
+  void CheckThresholdTables();
+  // At most the number of rules the host queues in a round: one per check.
+  std::size_t ChecksOfARound() const;
   bool CheckAOReport(const std::string& fallbackId, const std::string& signalId, float value);
 
   const unsigned char* RecordBytes() const {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "acquisition/block_plan.hpp"
-#include "acquisition/clock.hpp"
+#include "plugin/device_clock.hpp"
 #include "plugin/ventaro.hpp"
 #include "vhost/exchange.hpp"
 #include "vhost/host_call.hpp"

@@ -1,4 +1,4 @@
-#include "view/ordered_members.hpp"
+#include "alarm/ordered_members.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "view/utf8_text.hpp"
+#include "alarm/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "acquisition/clock.hpp"
+#include "plugin/device_clock.hpp"
 
 #include <atomic>
 #include <boost/date_time/c_time.hpp>
