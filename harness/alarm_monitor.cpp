@@ -30,7 +30,5 @@ void AlarmMonitor::OnHostCall(const vhost::HostCall& call) {
 }
 
 void AlarmMonitor::Print(const std::string& line) const {
-  std::fputs(line.c_str(), out_);
-  std::fputc('\n', out_);
-  std::fflush(out_);
+  out_.Print(WithMembers(origin_, line));
 }

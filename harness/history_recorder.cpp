@@ -59,9 +59,9 @@ bool HistoryRecorder::LoadNewestInto(VDeviceInterface& device, std::string& erro
   return true;
 }
 
-std::string HistoryRecorder::SummaryLine() const {
-  return "ventaro-host: history: " + std::to_string(stored_) + " stored, " +
-         std::to_string(failed_) + " failed\n";
+std::string HistorySummaryLine(int stored, int failed) {
+  return "ventaro-host: history: " + std::to_string(stored) + " stored, " + std::to_string(failed) +
+         " failed\n";
 }
 
 void HistoryRecorder::Report(const std::string& line) const {

@@ -12,6 +12,9 @@
 // newest stored record goes back to the device through LoadFromCache, as the
 // site host's cache does, so a restarted host shows the last known state at
 // once.
+// "ventaro-host: history: 12 stored, 0 failed", over every board of a run.
+std::string HistorySummaryLine(int stored, int failed);
+
 class HistoryRecorder : public vhost::HostObserver {
  public:
   // Status lines and failed stores are reported on messages.
@@ -27,8 +30,6 @@ class HistoryRecorder : public vhost::HostObserver {
 
   int Stored() const { return stored_; }
   int Failed() const { return failed_; }
-  // "ventaro-host: history: 12 stored, 0 failed"
-  std::string SummaryLine() const;
 
  private:
   void Report(const std::string& line) const;

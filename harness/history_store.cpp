@@ -198,6 +198,7 @@ std::string HistoryStore::Problem() const {
 
 bool HistoryStore::Append(std::uint32_t dataId, std::int64_t storedAt,
                           const std::vector<std::uint8_t>& record, std::string& error) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   // SQLite binds a null pointer as NULL; an empty record is an empty blob.
   static const std::uint8_t kNothing = 0;
   sqlite3_stmt* insert = statements_->insert.get();
@@ -214,6 +215,7 @@ bool HistoryStore::Append(std::uint32_t dataId, std::int64_t storedAt,
 }
 
 bool HistoryStore::Newest(std::uint32_t dataId, std::optional<Entry>& newest, std::string& error) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   sqlite3_stmt* select = statements_->newest.get();
   sqlite3_bind_int64(select, 1, dataId);
   const int rc = sqlite3_step(select);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ class HistoryStore {
   HistoryStore(std::string path, sqlite3* db);
   std::string Problem() const;
 
+  // The boards of a site store from their lines' threads through the one
+  // connection and its prepared statements.
+  std::mutex mutex_;
   std::string path_;
   sqlite3* db_;
   std::unique_ptr<Statements> statements_;

@@ -9,12 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "site_config.hpp"
+
 namespace {
 
 constexpr const char* kDescription =
     "Polls a fresh-air main board through the ventaro plug-in, as the site host would: "
     "loads the plug-in, creates one device, configures it and runs poll rounds on a "
-    "Modbus RTU or TCP line.";
+    "Modbus RTU or TCP line. With --site, polls every board of a site file at once: one "
+    "device per board, one thread per line, the boards of a line in turn.";
 
 constexpr const char* kFooter =
     "Standard output carries only the data views that --view asks for, one JSON line per "
@@ -26,28 +29,16 @@ constexpr const char* kFooter =
     "output: {\"write\":\"single\",\"address\":96,\"values\":[265],\"result\":1}, where "
     "result is the plug-in's write outcome (1 acknowledged as expected, 3 acknowledgement "
     "differs, -1 none) and \"error\" tells why an exchange failed or a write was never sent.\n"
+    "Site mode (--site FILE): the lines, boards, data ids, units, settings and intervals come "
+    "from the file; every JSON line on standard output also carries \"data_id\" and "
+    "\"line\", a data view as {\"data_id\":101,\"line\":\"room-a\",\"view\":{...}}; a "
+    "write names its board, --write 101:96=265. A line that cannot be opened is reported and "
+    "retried at its boards' intervals while the rest of the site runs.\n"
     "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options, settings "
     "or report settings file; 3 plug-in not loaded; 4 line not opened; 5 settings refused "
     "by the plug-in; 6 a write was not acknowledged as expected (given after the requested "
-    "rounds have run); 7 history database not usable.";
-
-// Splits HOST:PORT; the host may be an IPv6 address in brackets.
-bool SplitHostPort(const std::string& text, vhost::LineSettings& line) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  std::string host = text.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  const std::string port = text.substr(colon + 1);
-  if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
-      std::stoi(port) == 0 || std::stoi(port) > 65535) {
-    return false;
-  }
-  line.host = host;
-  line.port = port;
-  return true;
-}
+    "rounds have run); 7 history database not usable. In site mode 4 only when no line of the "
+    "site opens at start.";
 
 ParsedOptions Error(std::string text) {
   ParsedOptions parsed;
@@ -74,6 +65,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
   app.add_option("--plugin", o.pluginPath,
                  "Plug-in to load with dlopen (default: libventaro.so beside this program)")
       ->type_name("PATH");
+  app.add_option("--site", o.sitePath,
+                 "YAML site file: lines, boards on each, their data ids, units, settings and "
+                 "intervals (see the README)")
+      ->type_name("FILE");
   app.add_option("--tcp", tcp, "Modbus TCP line: the board or its gateway, HOST:PORT")
       ->type_name("HOST:PORT");
   app.add_option("--rtu", rtu, "Modbus RTU line: serial DEVICE, 8 data bits, 1 stop bit")
@@ -134,7 +129,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
            writeTexts.emplace_back(RegisterWrite::Kind::Single, text);
          },
          "Write VALUE to holding register ADDR (command 206); numbers 0..65535, decimal or "
-         "0x hex; repeatable")
+         "0x hex; repeatable; in site mode DATA_ID:ADDR=VALUE names the board")
       ->trigger_on_parse()
       ->type_name("ADDR=VALUE");
   app.add_option_function<std::string>(
@@ -142,7 +137,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
          [&writeTexts](const std::string& text) {
            writeTexts.emplace_back(RegisterWrite::Kind::Multiple, text);
          },
-         "Write up to 123 values to the registers from ADDR on (command 210); repeatable")
+         "Write up to 123 values to the registers from ADDR on (command 210); repeatable; "
+         "in site mode with DATA_ID: in front")
       ->trigger_on_parse()
       ->type_name("ADDR=V1,V2,...");
   app.add_option("--history", o.historyPath,
@@ -169,9 +165,16 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
     return Error(e.what());
   }
 
-  if (tcp.empty() == rtu.empty())
-    return Error("give exactly one line: --tcp HOST:PORT or --rtu DEVICE");
-  if (!tcp.empty()) {
+  if (!o.sitePath.empty()) {
+    for (const char* lineOption : {"--tcp", "--rtu", "--baud", "--parity", "--unit", "--timeout",
+                                   "--data-id", "--settings", "--interval", "--pause", "--rs485"}) {
+      if (app.count(lineOption) > 0) {
+        return Error(std::string(lineOption) + ": in site mode the site file gives it");
+      }
+    }
+  } else if (tcp.empty() == rtu.empty()) {
+    return Error("give exactly one line: --tcp HOST:PORT or --rtu DEVICE, or --site FILE");
+  } else if (!tcp.empty()) {
     o.line.kind = vhost::LineSettings::Kind::Tcp;
     if (!SplitHostPort(tcp, o.line)) return Error("--tcp: expected HOST:PORT, got '" + tcp + "'");
   } else {

@@ -9,6 +9,7 @@
 // Everything the command line decides, read once at start-up.
 struct HarnessOptions {
   std::string pluginPath;  // the plug-in to load; set to the default when not given
+  std::string sitePath;    // a site file instead of the one board of the line options
   vhost::LineSettings line;
   std::uint32_t dataId = 1;
   std::string settingsPath;  // empty: an empty settings object
@@ -18,7 +19,7 @@ struct HarnessOptions {
   std::string tracePath;  // empty: no trace
   std::string diagPath;   // empty: standard error
 
-  // In command-line order.
+  // In command-line order; in site mode each names its board.
   std::vector<RegisterWrite> writes;
 
   // The host's alarm engine, history and report settings.

@@ -103,16 +103,30 @@ std::optional<RegisterWrite> ParseRegisterWrite(RegisterWrite::Kind kind, const 
     error = std::string(OptionName(kind)) + ": expected " + form + ", got '" + text + "'";
     return std::nullopt;
   }
-  const std::string_view whole(text);
-  const std::string_view addressText = whole.substr(0, equals);
+  std::string_view whole(text);
+  std::optional<std::uint32_t> dataId;
+  if (const std::size_t colon = whole.substr(0, equals).find(':'); colon != std::string::npos) {
+    const std::string_view idText = whole.substr(0, colon);
+    std::uint32_t id = 0;
+    const auto [stop, status] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    if (status != std::errc() || stop != idText.data() + idText.size()) {
+      error = std::string(OptionName(kind)) + " " + text + ": data id '" + std::string(idText) +
+              "' is not a number";
+      return std::nullopt;
+    }
+    dataId = id;
+    whole.remove_prefix(colon + 1);
+  }
+  const std::size_t assign = whole.find('=');
+  const std::string_view addressText = whole.substr(0, assign);
   const std::optional<std::uint16_t> address = ParseWord(addressText);
   if (!address) {
     error = NotANumber(kind, text, "address", addressText);
     return std::nullopt;
   }
   const std::vector<std::string_view> valueTexts = kind == RegisterWrite::Kind::Single
-                                                       ? std::vector{whole.substr(equals + 1)}
-                                                       : SplitAtCommas(whole.substr(equals + 1));
+                                                       ? std::vector{whole.substr(assign + 1)}
+                                                       : SplitAtCommas(whole.substr(assign + 1));
   if (valueTexts.size() > kMostRegistersPerWrite) {
     error = std::string(OptionName(kind)) + " " + text + ": at most " +
             std::to_string(kMostRegistersPerWrite) + " values, got " +
@@ -121,6 +135,7 @@ std::optional<RegisterWrite> ParseRegisterWrite(RegisterWrite::Kind kind, const 
   }
   RegisterWrite write;
   write.kind = kind;
+  write.dataId = dataId;
   write.address = *address;
   for (const std::string_view valueText : valueTexts) {
     const std::optional<std::uint16_t> value = ParseWord(valueText);

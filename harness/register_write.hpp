@@ -11,6 +11,7 @@
 struct RegisterWrite {
   enum class Kind { Single, Multiple };
   Kind kind = Kind::Single;
+  std::optional<std::uint32_t> dataId;  // the board, given as DATA_ID: in front
   std::uint16_t address = 0;
   std::vector<std::uint16_t> values;
 };
@@ -19,8 +20,9 @@ struct RegisterWrite {
 inline constexpr std::size_t kMostRegistersPerWrite = 123;
 
 // ADDR=VALUE for a single write, ADDR=V1,V2,... for a multiple write; each
-// number 0 to 65535, decimal or 0x hexadecimal. Nothing, with a one-line
-// reason, for a text that is not one.
+// number 0 to 65535, decimal or 0x hexadecimal; DATA_ID: in front names the
+// board of a site. Nothing, with a one-line reason, for a text that is not
+// one.
 std::optional<RegisterWrite> ParseRegisterWrite(RegisterWrite::Kind kind, const std::string& text,
                                                 std::string& error);
 
@@ -57,9 +59,11 @@ class WritePlan {
   // empty when no write was asked for.
   std::string SummaryLine() const;
   bool AllAcknowledged() const;
+  bool Empty() const { return writes_.empty(); }
+  std::size_t Count() const { return writes_.size(); }
+  std::size_t AcknowledgedCount() const;
 
  private:
-  std::size_t AcknowledgedCount() const;
   std::vector<RegisterWrite> writes_;
   std::vector<WriteOutcome> outcomes_;
 };

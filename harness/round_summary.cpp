@@ -35,8 +35,8 @@ double Median(const std::map<std::int64_t, std::int64_t>& countsByMs, std::int64
 
 }  // namespace
 
-std::string StatusLine(const RoundReport& report) {
-  std::string line = "ventaro-host: round " + std::to_string(report.number) + ": " +
+std::string StatusLine(const RoundReport& report, const std::string& tag) {
+  std::string line = "ventaro-host: " + tag + "round " + std::to_string(report.number) + ": " +
                      Seconds(report.duration.count()) + ", ";
   return line + (report.completed ? "completed" : "failed (" + report.reason + ")");
 }
@@ -48,7 +48,9 @@ void RoundSummary::Add(const RoundReport& report) {
   minSeconds_ = first ? seconds : std::min(minSeconds_, seconds);
   maxSeconds_ = first ? seconds : std::max(maxSeconds_, seconds);
   ++roundsByMillisecond_[std::llround(seconds * 1000)];
-  if (!report.failure.ok()) {
+  if (report.abandoned) {
+    ++abandoned_;
+  } else if (!report.failure.ok()) {
     ++errors_[report.failure.kind];
     if (report.failure.kind == Kind::Exception) ++exceptionCodes_[report.failure.exceptionCode];
   } else if (!report.completed) {
@@ -56,10 +58,12 @@ void RoundSummary::Add(const RoundReport& report) {
   }
 }
 
-std::string RoundSummary::Text() const {
-  std::string text = "ventaro-host: rounds: " + std::to_string(completed_) + " completed, " +
-                     std::to_string(failed_) + " failed\n";
-  text += "ventaro-host: round time: ";
+std::string RoundSummary::Text(const std::string& tag) const {
+  const std::string head = "ventaro-host: " + tag;
+  std::string text = head + "rounds: " + std::to_string(completed_) + " completed, " +
+                     std::to_string(failed_) + " failed";
+  if (abandoned_ > 0) text += " (" + std::to_string(abandoned_) + " left for a command)";
+  text += "\n" + head + "round time: ";
   if (roundsByMillisecond_.empty()) {
     text += "no rounds\n";
   } else {
@@ -67,7 +71,7 @@ std::string RoundSummary::Text() const {
     text += "min " + Seconds(minSeconds_) + ", median " + Seconds(median) + ", max " +
             Seconds(maxSeconds_) + "\n";
   }
-  text += "ventaro-host: errors:";
+  text += head + "errors:";
   const char* separator = " ";
   for (Kind kind : kSummaryKinds) {
     const auto it = errors_.find(kind);

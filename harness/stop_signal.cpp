@@ -4,7 +4,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 StopSignal::StopSignal() {
@@ -12,6 +12,8 @@ StopSignal::StopSignal() {
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  // Blocked before any thread starts, so every thread inherits the mask and
+  // only the descriptor ever sees the signals.
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   fd_ = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
   // Without the descriptor the signals keep their default action.
@@ -23,24 +25,26 @@ StopSignal::~StopSignal() {
 }
 
 bool StopSignal::Raised() {
-  return Poll(0);
+  return Poll(-1, 0);
 }
 
-bool StopSignal::WaitUntil(std::chrono::steady_clock::time_point deadline) {
-  for (auto now = std::chrono::steady_clock::now(); now < deadline;
-       now = std::chrono::steady_clock::now()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    if (Poll(static_cast<int>(std::min<decltype(left)>(left, 60'000)))) return true;
-  }
-  return Raised();
+bool StopSignal::WaitOr(int fd) {
+  return Poll(fd, -1);
 }
 
-bool StopSignal::Poll(int timeoutMs) {
-  if (raised_ || fd_ < 0) return raised_;
-  pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) > 0) {
-    signalfd_siginfo info;
-    raised_ = read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+bool StopSignal::Poll(int otherFd, int timeoutMs) {
+  if (raised_) return true;
+  pollfd p[2] = {{fd_, POLLIN, 0}, {otherFd, POLLIN, 0}};
+  for (;;) {
+    const int ready = poll(p, 2, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return raised_;
+    if ((p[0].revents & POLLIN) != 0) {
+      signalfd_siginfo info;
+      raised_ = read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+      if (raised_) return true;
+    }
+    if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return false;
+    if (timeoutMs == 0) return raised_;
   }
-  return raised_;
 }

@@ -1,23 +1,22 @@
 #pragma once
-#include <chrono>
 
-#include "round_loop.hpp"
-
-// SIGINT and SIGTERM ask the harness to stop after the round under way.
+// SIGINT and SIGTERM ask the harness to stop after the rounds under way.
 // Both are blocked for the whole process and read from a signal descriptor,
 // so a library call in progress is never interrupted half-way.
-class StopSignal : public StopSource {
+class StopSignal {
  public:
   StopSignal();
-  ~StopSignal() override;
+  ~StopSignal();
   StopSignal(const StopSignal&) = delete;
   StopSignal& operator=(const StopSignal&) = delete;
 
-  bool Raised() override;
-  bool WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+  bool Raised();
+  // Waits for a stop signal (true) or for the descriptor to become readable
+  // (false).
+  bool WaitOr(int fd);
 
  private:
-  bool Poll(int timeoutMs);
+  bool Poll(int otherFd, int timeoutMs);
   int fd_;
   bool raised_ = false;
 };

@@ -36,6 +36,21 @@ std::string FormatTraceLine(const vhost::HostCall& call) {
   return line + "]}";
 }
 
+class TraceWriter::BoardTrace : public vhost::HostObserver {
+ public:
+  BoardTrace(TraceWriter& writer, std::vector<LineMember> origin)
+      : writer_(writer), origin_(std::move(origin)) {}
+  void OnHostCall(const vhost::HostCall& call) override {
+    writer_.Write(WithMembers(origin_, FormatTraceLine(call)) + "\n");
+  }
+
+ private:
+  TraceWriter& writer_;
+  std::vector<LineMember> origin_;
+};
+
+TraceWriter::TraceWriter(std::FILE* file) : file_(file) {}
+
 std::unique_ptr<TraceWriter> TraceWriter::Open(const std::string& path, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "ae");
   if (file == nullptr) {
@@ -49,8 +64,14 @@ TraceWriter::~TraceWriter() {
   std::fclose(file_);
 }
 
-void TraceWriter::OnHostCall(const vhost::HostCall& call) {
-  const std::string line = FormatTraceLine(call) + "\n";
+vhost::HostObserver& TraceWriter::ForBoard(std::vector<LineMember> origin) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  boards_.push_back(std::make_unique<BoardTrace>(*this, std::move(origin)));
+  return *boards_.back();
+}
+
+void TraceWriter::Write(const std::string& line) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
 }

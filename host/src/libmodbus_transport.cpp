@@ -100,6 +100,12 @@ bool LibmodbusTransport::Open() {
   return Connect();
 }
 
+void LibmodbusTransport::SelectUnit(int unit) {
+  if (unit == settings_.unit) return;
+  settings_.unit = unit;
+  if (ctx_ != nullptr) modbus_set_slave(ctx_, unit);
+}
+
 bool LibmodbusTransport::Connect() {
   const bool tcp = settings_.kind == LineSettings::Kind::Tcp;
   ctx_ = tcp ? modbus_new_tcp_pi(settings_.host.c_str(), settings_.port.c_str())

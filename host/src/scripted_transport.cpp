@@ -7,6 +7,7 @@ namespace vhost {
 ExchangeResult ScriptedTransport::Execute(const ModbusRequest& request, std::uint16_t* regs) {
   const int index = static_cast<int>(requests.size());
   requests.push_back(request);
+  requestUnits.push_back(unit);
   if (auto it = failures_.find(index); it != failures_.end()) return it->second;
 
   const auto at = static_cast<std::size_t>(request.address);

@@ -13,7 +13,7 @@ namespace {
 // argument kinds the host records for a device.
 class AlarmMonitorTest : public ::testing::Test {
  protected:
-  AlarmMonitorTest() : out_(open_memstream(&buffer_, &size_)), monitor_(out_) {
+  AlarmMonitorTest() : out_(open_memstream(&buffer_, &size_)), printer_(out_), monitor_(printer_) {
     host_.SetHostObserver(&monitor_);
   }
   ~AlarmMonitorTest() override {
@@ -45,6 +45,7 @@ class AlarmMonitorTest : public ::testing::Test {
   char* buffer_ = nullptr;
   std::size_t size_ = 0;
   std::FILE* out_;
+  LinePrinter printer_;
   AlarmMonitor monitor_;
   ventaro host_;
 };

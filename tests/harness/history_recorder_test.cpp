@@ -83,7 +83,8 @@ TEST_F(HistoryRecorderTest, StoresEachRecordUnderTheDataIdAndCountsFailures) {
   EXPECT_EQ(recorder->Failed(), 1);
   EXPECT_EQ(messages.Text(), "ventaro-host: record not stored: history database " + path +
                                  ": no such table: device_history\n");
-  EXPECT_EQ(recorder->SummaryLine(), "ventaro-host: history: 1 stored, 1 failed\n");
+  EXPECT_EQ(HistorySummaryLine(recorder->Stored(), recorder->Failed()),
+            "ventaro-host: history: 1 stored, 1 failed\n");
   // The host's call is on record whatever the store made of it.
   EXPECT_EQ(calls.Named("SaveDeviceHistory").size(), 2u);
 }

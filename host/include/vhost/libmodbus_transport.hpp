@@ -49,9 +49,9 @@ class LibmodbusTransport : public ModbusTransport {
   ExchangeResult Execute(const ModbusRequest& request, std::uint16_t* regs) override;
   // Opens the line, or reopens it after a failure; true while it is usable.
   bool Open() override;
+  void SelectUnit(int unit) override;
 
-  // Why the last Open() failed.
-  const std::string& OpenError() const { return openError_; }
+  std::string OpenError() const override { return openError_; }
   const LineSettings& Settings() const { return settings_; }
 
  private:

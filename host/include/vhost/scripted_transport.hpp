@@ -14,6 +14,7 @@ class ScriptedTransport : public ModbusTransport {
   ScriptedTransport() : registers(65536, 0) {}
 
   ExchangeResult Execute(const ModbusRequest& request, std::uint16_t* regs) override;
+  void SelectUnit(int id) override { unit = id; }
 
   // The request with this index (0-based, counting every request) fails.
   void FailAt(int index, ExchangeResult failure) { failures_[index] = std::move(failure); }
@@ -22,6 +23,9 @@ class ScriptedTransport : public ModbusTransport {
 
   std::vector<std::uint16_t> registers;
   std::vector<ModbusRequest> requests;
+  // The unit each request went to, and the one selected now.
+  std::vector<int> requestUnits;
+  int unit = 1;
 
  private:
   std::map<int, ExchangeResult> failures_;

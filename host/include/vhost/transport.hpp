@@ -31,6 +31,11 @@ class ModbusTransport {
   virtual ExchangeResult Execute(const ModbusRequest& request, std::uint16_t* regs) = 0;
   // Opens the line, or reopens it after a failure.
   virtual bool Open() { return true; }
+  // The unit id later requests go to: several boards share one RS-485 line
+  // or one gateway, each under its own id.
+  virtual void SelectUnit(int unit) { (void)unit; }
+  // Why the last Open() failed.
+  virtual std::string OpenError() const { return {}; }
 };
 
 }  // namespace vhost
