@@ -14,6 +14,7 @@
 #include <iterator>
 #include <thread>
 
+#include "rtu_request.hpp"
 #include "spoilt_reply.hpp"
 
 namespace {
@@ -30,10 +31,8 @@ bool Served(int function) {
          std::end(kServedFunctions);
 }
 
-// Damage on a serial line that costs one request, not the line.
-bool SerialNoise(int error) {
-  return error == EMBBADCRC || error == EMBBADDATA || error == ETIMEDOUT || error == EMBBADSLAVE;
-}
+// How long a slave waits for the rest of a frame begun, as libmodbus does.
+constexpr std::chrono::milliseconds kByteTimeout{500};
 
 int BoundPort(int socket) {
   sockaddr_storage address{};
@@ -131,16 +130,17 @@ bool BoardServer::ServeClient(const StopSignal& stop) {
 }
 
 bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
+  const RtuRequestReader reader(kByteTimeout);
   std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+  int length = 0;
   while (WaitFor(modbus_get_socket(ctx_), stop) == Wake::Readable) {
-    const int length = modbus_receive(ctx_, query);
-    if (length > 0) {
-      Reply(query, length);
-    } else if (length < 0 && SerialNoise(errno)) {
-      modbus_flush(ctx_);
-    } else if (length < 0) {
-      error = "serial line " + settings_.device + ": " + modbus_strerror(errno);
-      return false;
+    switch (reader.Read(modbus_get_socket(ctx_), query, length)) {
+      case RtuRequestReader::Result::Frame: Reply(query, length); break;
+      // Damage on a serial line costs one request, not the line.
+      case RtuRequestReader::Result::Noise: modbus_flush(ctx_); break;
+      case RtuRequestReader::Result::Lost:
+        error = "serial line " + settings_.device + ": " + modbus_strerror(errno);
+        return false;
     }
   }
   return true;
@@ -149,12 +149,15 @@ bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
 bool BoardServer::Reply(const std::uint8_t* query, int length) {
   if (pacing_ != nullptr) pacing_->RequestRead(length);
   const int header = modbus_get_header_length(ctx_);
-  // A TCP board answers for its own unit only; RTU frames for other units
-  // never get here.
-  if (settings_.tcp && query[header - 1] != settings_.unit) {
+  const int unit = query[header - 1];
+  // A TCP board answers for its own unit only. On a serial line a frame for
+  // another unit is that unit's to answer; a broadcast is everyone's, and
+  // libmodbus executes it without a reply.
+  if (settings_.tcp && unit != settings_.unit) {
     Send([&] { modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET); });
     return true;
   }
+  if (!settings_.tcp && unit != settings_.unit && unit != MODBUS_BROADCAST_ADDRESS) return true;
   const int firstRegister = length > header + 2 ? query[header + 1] << 8 | query[header + 2] : -1;
   if (const Fault* fault = faults_.Next(firstRegister)) {
     return Suffer(*fault, firstRegister, query, length);

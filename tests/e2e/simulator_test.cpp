@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 
 #include "support/modbus_client.hpp"
 #include "support/tools.hpp"
@@ -62,6 +63,55 @@ TEST(Simulator, ServesClientsOneAfterAnother) {
   Client second(sim.Address());
   ASSERT_TRUE(second.Connected());
   EXPECT_EQ(second.Read(96), 300);
+}
+
+TEST(Simulator, OnASerialLineSkipsFramesForOtherUnitsAndAnswersTheNext) {
+  // One RS-485 line: requests to units that are not on it get no answer, and
+  // must cost the board nothing, whether it paces its replies or not.
+  struct Step {
+    int unit;
+    enum { Read, WriteOne, WriteMany } kind;
+  };
+  const Step steps[] = {
+      {2, Step::Read}, {1, Step::Read},      {1, Step::Read},   {7, Step::WriteOne},
+      {1, Step::Read}, {3, Step::WriteMany}, {247, Step::Read}, {1, Step::Read},
+  };
+  for (const bool paced : {false, true}) {
+    SCOPED_TRACE(paced ? "paced" : "not paced");
+    TempDir dir;
+    PtyPair pty(dir);
+    ASSERT_TRUE(pty.Ready());
+    std::vector<std::string> args{"--rtu", pty.BoardSide(), "--set", "5=55"};
+    if (paced) args.push_back("--pace");
+    Simulator sim(dir, args);
+    ASSERT_TRUE(sim.Ready()) << ReadFile(dir.File("sim.err"));
+    std::unique_ptr<modbus_t, decltype(&modbus_free)> master(
+        modbus_new_rtu(pty.HostSide().c_str(), 9600, 'N', 8, 1), &modbus_free);
+    ASSERT_EQ(modbus_connect(master.get()), 0);
+    modbus_set_response_timeout(master.get(), 0, 400'000);
+    int number = 0;
+    for (const Step& step : steps) {
+      SCOPED_TRACE("request " + std::to_string(++number) + " to unit " + std::to_string(step.unit));
+      modbus_set_slave(master.get(), step.unit);
+      std::uint16_t words[3] = {99, 98, 97};
+      int done = -1;
+      switch (step.kind) {
+        case Step::Read: done = modbus_read_registers(master.get(), 5, 1, words); break;
+        case Step::WriteOne: done = modbus_write_register(master.get(), 5, 99); break;
+        case Step::WriteMany: done = modbus_write_registers(master.get(), 4, 3, words); break;
+      }
+      if (step.unit == 1) {
+        EXPECT_EQ(done, 1) << modbus_strerror(errno);
+        if (done == 1) {
+          EXPECT_EQ(words[0], 55);  // no write to another unit reached the board
+        }
+      } else {
+        EXPECT_EQ(done, -1);
+        EXPECT_EQ(errno, ETIMEDOUT);
+      }
+    }
+    modbus_close(master.get());
+  }
 }
 
 TEST(Simulator, StopsCleanlyOnSigintAndSigterm) {
