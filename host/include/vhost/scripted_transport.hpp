@@ -8,7 +8,9 @@
 namespace vhost {
 
 // A board image in memory for tests: serves holding registers, applies
-// writes, and fails chosen requests.
+// writes, and fails chosen requests. A request a slave would refuse (too many
+// registers, or registers past the end of the image) gets the exception reply
+// a slave gives.
 class ScriptedTransport : public ModbusTransport {
  public:
   ScriptedTransport() : registers(65536, 0) {}
@@ -28,6 +30,8 @@ class ScriptedTransport : public ModbusTransport {
   int unit = 1;
 
  private:
+  ExchangeResult Refusal(const ModbusRequest& request) const;
+
   std::map<int, ExchangeResult> failures_;
   std::vector<std::uint16_t> forcedAck_;
 };
