@@ -27,8 +27,9 @@ double Seconds(const timeval& t) {
 
 }  // namespace
 
-double LagQuantile(const Site& site, double q) {
-  const std::map<std::int64_t, std::int64_t> lags = AllLags(site);
+// The quantile q (0 to 1) in seconds of lags counted per tenth of a
+// millisecond.
+double Quantile(const std::map<std::int64_t, std::int64_t>& lags, double q) {
   std::int64_t total = 0;
   for (const auto& entry : lags) total += entry.second;
   if (total == 0) return 0;
@@ -41,6 +42,10 @@ double LagQuantile(const Site& site, double q) {
   return static_cast<double>(lags.rbegin()->first) / 10'000;
 }
 
+double LagQuantile(const Site& site, double q) {
+  return Quantile(AllLags(site), q);
+}
+
 std::string SiteSummaryText(const Site& site) {
   std::string text;
   std::int64_t completed = 0;
@@ -49,6 +54,9 @@ std::string SiteSummaryText(const Site& site) {
   const std::vector<Board*> boards = site.Boards();
   for (const Board* board : boards) {
     text += board->Summary().Text(board->Tag());
+    text += "ventaro-host: " + board->Tag() + "start lag: median " +
+            Fixed(Quantile(board->LagCounts(), 0.5) * 1000, 1) + " ms, max " +
+            Fixed(Quantile(board->LagCounts(), 1) * 1000, 1) + " ms\n";
     completed += board->Summary().Completed();
     failed += board->Summary().Failed();
     planned += board->RoundsPlanned(site.Ended(), site.Rounds());

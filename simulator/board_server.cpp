@@ -46,6 +46,17 @@ int BoundPort(int socket) {
 
 }  // namespace
 
+BoardServer::BoardServer(const std::map<int, BoardImage*>& boards, ServerSettings settings)
+    : settings_(std::move(settings)) {
+  for (const auto& [id, board] : boards) {
+    std::vector<Fault> faults;
+    for (const UnitFault& f : settings_.faults) {
+      if (!f.unit || *f.unit == id) faults.push_back(f.fault);
+    }
+    units_.emplace(id, Unit{board, FaultPlan(std::move(faults))});
+  }
+}
+
 BoardServer::~BoardServer() {
   if (ctx_ != nullptr) {
     modbus_close(ctx_);
@@ -64,7 +75,7 @@ bool BoardServer::Start(std::string& error) {
     error = std::string("bad line settings: ") + modbus_strerror(errno);
     return false;
   }
-  if (modbus_set_slave(ctx_, settings_.unit) == -1) {
+  if (modbus_set_slave(ctx_, units_.begin()->first) == -1) {
     error = std::string("unit id: ") + modbus_strerror(errno);
     return false;
   }
@@ -149,20 +160,27 @@ bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
 bool BoardServer::Reply(const std::uint8_t* query, int length) {
   if (pacing_ != nullptr) pacing_->RequestRead(length);
   const int header = modbus_get_header_length(ctx_);
-  const int unit = query[header - 1];
-  // A TCP board answers for its own unit only. On a serial line a frame for
-  // another unit is that unit's to answer; a broadcast is everyone's, and
-  // libmodbus executes it without a reply.
-  if (settings_.tcp && unit != settings_.unit) {
-    Send([&] { modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET); });
+  const int id = query[header - 1];
+  // On a serial line a broadcast is every board's, and libmodbus executes it
+  // without a reply.
+  if (!settings_.tcp && id == MODBUS_BROADCAST_ADDRESS) {
+    for (const auto& [ignored, unit] : units_) Answer(*unit.board, query, length);
     return true;
   }
-  if (!settings_.tcp && unit != settings_.unit && unit != MODBUS_BROADCAST_ADDRESS) return true;
-  const int firstRegister = length > header + 2 ? query[header + 1] << 8 | query[header + 2] : -1;
-  if (const Fault* fault = faults_.Next(firstRegister)) {
-    return Suffer(*fault, firstRegister, query, length);
+  const auto unit = units_.find(id);
+  // A gateway answers for the units behind it only; on a serial line a frame
+  // for another unit is that unit's to answer.
+  if (unit == units_.end()) {
+    if (settings_.tcp) {
+      Send([&] { modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET); });
+    }
+    return true;
   }
-  Send([&] { Answer(query, length); });
+  const int firstRegister = length > header + 2 ? query[header + 1] << 8 | query[header + 2] : -1;
+  if (const Fault* fault = unit->second.faults.Next(firstRegister)) {
+    return Suffer(unit->second, id, *fault, firstRegister, query, length);
+  }
+  Send([&] { Answer(*unit->second.board, query, length); });
   return true;
 }
 
@@ -171,34 +189,36 @@ void BoardServer::Send(const std::function<void()>& reply) {
   pacing_->Send(ctx_, reply);
 }
 
-bool BoardServer::Suffer(const Fault& fault, int firstRegister, const std::uint8_t* query,
-                         int length) {
-  const std::string told = "ventaro-sim: request " + std::to_string(faults_.Requests()) +
-                           ", register " + std::to_string(firstRegister) + ": " +
-                           FaultAction(fault) + "\n";
+bool BoardServer::Suffer(const Unit& unit, int id, const Fault& fault, int firstRegister,
+                         const std::uint8_t* query, int length) {
+  // A bus of several boards tells which one plays the fault.
+  const std::string which = units_.size() > 1 ? "unit " + std::to_string(id) + ", " : "";
+  const std::string told = "ventaro-sim: " + which + "request " +
+                           std::to_string(unit.faults.Requests()) + ", register " +
+                           std::to_string(firstRegister) + ": " + FaultAction(fault) + "\n";
   std::fputs(told.c_str(), stderr);
   switch (fault.kind) {
     case Fault::Kind::Silent: return true;
     case Fault::Kind::Crc:
-      Send([&] { SendWithSpoiltCrc(ctx_, query, length, board_.Mapping()); });
+      Send([&] { SendWithSpoiltCrc(ctx_, query, length, unit.board->Mapping()); });
       return true;
     case Fault::Kind::Exception:
       Send([&] { modbus_reply_exception(ctx_, query, fault.argument); });
       return true;
     case Fault::Kind::Delay:
       std::this_thread::sleep_for(std::chrono::milliseconds(fault.argument));
-      Send([&] { Answer(query, length); });
+      Send([&] { Answer(*unit.board, query, length); });
       return true;
     case Fault::Kind::Drop: return false;
   }
   return true;
 }
 
-void BoardServer::Answer(const std::uint8_t* query, int length) {
+void BoardServer::Answer(const BoardImage& board, const std::uint8_t* query, int length) {
   const int header = modbus_get_header_length(ctx_);
   if (!Served(query[header])) {
     modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
     return;
   }
-  modbus_reply(ctx_, query, length, board_.Mapping());
+  modbus_reply(ctx_, query, length, board.Mapping());
 }

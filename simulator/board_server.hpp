@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,13 @@
 
 typedef struct _modbus modbus_t;
 
+// A fault for one unit, or for every unit of the line (each counting its
+// own requests).
+struct UnitFault {
+  std::optional<int> unit;
+  Fault fault;
+};
+
 struct ServerSettings {
   bool tcp = true;
   std::string host;  // TCP: address to listen on
@@ -19,17 +28,17 @@ struct ServerSettings {
   std::string device;
   int baud = 9600;
   char parity = 'N';
-  int unit = 1;
-  std::vector<Fault> faults;  // played in the order given
-  bool pace = false;          // RTU: replies at the baud rate's speed
+  std::vector<UnitFault> faults;  // played in the order given
+  bool pace = false;              // RTU: replies at the baud rate's speed
 };
 
-// The board's Modbus slave side. Serves TCP clients one after another, or
-// one serial line, until a stop signal.
+// The Modbus slave side of the boards on one line: an RS-485 bus of several
+// units, or a gateway in front of them. Serves TCP clients one after another,
+// or one serial line, until a stop signal.
 class BoardServer {
  public:
-  BoardServer(BoardImage& board, ServerSettings settings)
-      : board_(board), settings_(std::move(settings)), faults_(settings_.faults) {}
+  // The boards by unit id; each keeps its own registers and fault counts.
+  BoardServer(const std::map<int, BoardImage*>& boards, ServerSettings settings);
   ~BoardServer();
   BoardServer(const BoardServer&) = delete;
   BoardServer& operator=(const BoardServer&) = delete;
@@ -51,15 +60,19 @@ class BoardServer {
   // Every request that reaches the board is answered here, and only here.
   // False when the fault plan closes the connection instead.
   bool Reply(const std::uint8_t* query, int length);
-  bool Suffer(const Fault& fault, int firstRegister, const std::uint8_t* query, int length);
+  struct Unit {
+    BoardImage* board;
+    FaultPlan faults;
+  };
+  bool Suffer(const Unit& unit, int id, const Fault& fault, int firstRegister,
+              const std::uint8_t* query, int length);
   // Puts a reply on the line: at once, or on a paced line at the line's speed.
   void Send(const std::function<void()>& reply);
   // What the board answers, written to the context's descriptor at once.
-  void Answer(const std::uint8_t* query, int length);
+  void Answer(const BoardImage& board, const std::uint8_t* query, int length);
 
-  BoardImage& board_;
   ServerSettings settings_;
-  FaultPlan faults_;
+  std::map<int, Unit> units_;
   modbus_t* ctx_ = nullptr;
   int listener_ = -1;
   std::string address_;

@@ -1,6 +1,8 @@
 // ventaro-sim: a fresh-air main board on a Modbus line, for the harness and
 // the end-to-end tests.
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "board_image.hpp"
@@ -32,16 +34,27 @@ int main(int argc, char** argv) {
   if (parsed.status == ParsedSimOptions::Status::Error) return Fail(kExitBadOptions, parsed.text);
   const SimOptions& options = parsed.options;
 
-  BoardImage board;
+  // One register image per unit: defaults, the scenarios, then the settings,
+  // each in command-line order, those for every unit with those for this one.
+  std::map<int, std::unique_ptr<BoardImage>> images;
+  std::map<int, BoardImage*> boards;
   std::string error;
-  if (!options.scenarioPath.empty() && !board.LoadScenario(options.scenarioPath, error)) {
-    return Fail(kExitBadOptions, error);
-  }
-  for (const std::string& setting : options.settings) {
-    if (!board.ApplySetting(setting, error)) return Fail(kExitBadOptions, error);
+  for (const int unit : options.units) {
+    auto& board = images[unit] = std::make_unique<BoardImage>();
+    boards[unit] = board.get();
+    for (const UnitText& scenario : options.scenarios) {
+      if (scenario.unit.value_or(unit) == unit && !board->LoadScenario(scenario.text, error)) {
+        return Fail(kExitBadOptions, error);
+      }
+    }
+    for (const UnitText& setting : options.settings) {
+      if (setting.unit.value_or(unit) == unit && !board->ApplySetting(setting.text, error)) {
+        return Fail(kExitBadOptions, error);
+      }
+    }
   }
 
-  BoardServer server(board, options.server);
+  BoardServer server(boards, options.server);
   if (!server.Start(error)) return Fail(kExitLineNotOpened, error);
   std::printf("%s\n", server.Address().c_str());
   std::fflush(stdout);

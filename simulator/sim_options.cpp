@@ -1,7 +1,10 @@
 #include "sim_options.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
+#include <set>
+#include <tuple>
 
 #include "fault_plan.hpp"
 
@@ -10,7 +13,8 @@ namespace {
 constexpr const char* kDescription =
     "Plays a fresh-air main board on a Modbus line: holding registers 0 to 4863, function "
     "codes 03, 06 and 16, writes applied. Start values: a running board in auto mode, then "
-    "--scenario, then each --set.";
+    "--scenario, then each --set. With --units, several boards on one line (an RS-485 bus, "
+    "or the units behind one TCP gateway), each with its own registers.";
 
 constexpr const char* kFooter =
     "The first line on standard output is the address served (HOST:PORT, or the serial "
@@ -28,7 +32,45 @@ constexpr const char* kFooter =
     "the A-th and every later one. A poll round asks for each block once, so for a block this "
     "counts rounds; for any it counts requests.\n"
     "When several faults apply to a request the first given acts. Each fault played is told "
-    "on standard error.";
+    "on standard error.\n"
+    "Several units: --scenario, --set and --fault take UNIT: in front for one unit "
+    "(--set 2:19=250, --fault 3:silent:any); without it they apply to every unit, and each "
+    "unit counts the requests to it on its own.";
+
+// "2:19=250" is for unit 2; "19=250" for every unit.
+UnitText SplitUnit(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon > 3 ||
+      text.find_first_not_of("0123456789") != colon) {
+    return {std::nullopt, text};
+  }
+  return {std::stoi(text.substr(0, colon)), text.substr(colon + 1)};
+}
+
+// "1-8", "1,3,5-7": unit ids 1 to 247, ascending, without repeats.
+bool ParseUnits(const std::string& text, std::vector<int>& units) {
+  std::set<int> ids;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, comma - at);
+    const std::size_t dash = part.find('-');
+    const std::string a = part.substr(0, dash);
+    const std::string b = dash == std::string::npos ? a : part.substr(dash + 1);
+    for (const std::string& n : {a, b}) {
+      if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+      }
+    }
+    const int first = std::stoi(a);
+    const int last = std::stoi(b);
+    if (first < 1 || last > 247 || first > last) return false;
+    for (int id = first; id <= last; ++id) ids.insert(id);
+    at = comma + 1;
+  }
+  units.assign(ids.begin(), ids.end());
+  return !units.empty();
+}
 
 ParsedSimOptions Error(std::string text) {
   ParsedSimOptions parsed;
@@ -46,6 +88,10 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
   std::string tcp;
   std::string parity = "none";
   std::vector<std::string> faults;
+  std::vector<std::string> scenarios;
+  std::vector<std::string> settings;
+  std::string units;
+  int unit = 1;
 
   CLI::App app(kDescription, "ventaro-sim");
   app.footer(kFooter);
@@ -62,20 +108,27 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
       ->type_name("PARITY")
       ->capture_default_str()
       ->check(CLI::IsMember({"none", "even", "odd"}, CLI::ignore_case));
-  app.add_option("--unit", o.server.unit, "Modbus unit id of the board")
+  app.add_option("--unit", unit, "Modbus unit id of the board")
       ->type_name("N")
       ->default_val(1)
       ->check(CLI::Range(1, 247));
+  app.add_option("--units", units,
+                 "Several boards on the line, by unit id: 1-8, or 1,3,5-7; each its own "
+                 "register image")
+      ->type_name("IDS")
+      ->excludes("--unit");
   app.add_flag("--pace", o.server.pace,
                "RTU: answer at the speed of a real line at --baud, each reply character "
                "when the line would have sent it, after the request's own transmit time "
                "and 3.5 characters of silence");
-  app.add_option("--scenario", o.scenarioPath, "JSON file of register start values")
-      ->type_name("FILE");
-  app.add_option("--set", o.settings, "Start value of one register; repeatable")
-      ->type_name("REG=VALUE");
+  app.add_option("--scenario", scenarios,
+                 "JSON file of register start values; repeatable, UNIT: in front for one unit")
+      ->type_name("[UNIT:]FILE");
+  app.add_option("--set", settings,
+                 "Start value of one register; repeatable, UNIT: in front for one unit")
+      ->type_name("[UNIT:]REG=VALUE");
   app.add_option("--fault", faults, "Line fault to play; repeatable (see below)")
-      ->type_name("KIND:BLOCK[:WHICH]");
+      ->type_name("[UNIT:]KIND:BLOCK[:WHICH]");
 
   try {
     app.parse(argc, argv);
@@ -103,13 +156,36 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
     o.server.port = tcp.substr(colon + 1);
   }
   o.server.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(parity[0])));
+  if (units.empty()) {
+    o.units = {unit};
+  } else if (!ParseUnits(units, o.units)) {
+    return Error("--units: expected unit ids 1 to 247 such as 1-8 or 1,3,5-7, got '" + units + "'");
+  }
+  const auto served = [&o](const UnitText& t) {
+    return !t.unit || std::binary_search(o.units.begin(), o.units.end(), *t.unit);
+  };
+  for (const auto& [option, texts, into] : {std::tuple{"--scenario", &scenarios, &o.scenarios},
+                                            std::tuple{"--set", &settings, &o.settings}}) {
+    for (const std::string& text : *texts) {
+      into->push_back(SplitUnit(text));
+      if (!served(into->back())) {
+        return Error(std::string(option) + " " + text + ": no unit " +
+                     std::to_string(*into->back().unit) + " on this line");
+      }
+    }
+  }
   for (const std::string& text : faults) {
+    const UnitText split = SplitUnit(text);
+    if (!served(split)) {
+      return Error("--fault " + text + ": no unit " + std::to_string(*split.unit) +
+                   " on this line");
+    }
     std::string error;
-    const std::optional<Fault> fault = ParseFault(text, error);
+    const std::optional<Fault> fault = ParseFault(split.text, error);
     if (!fault) return Error(error);
     error = FaultLineMismatch(*fault, o.server.tcp);
     if (!error.empty()) return Error(error);
-    o.server.faults.push_back(*fault);
+    o.server.faults.push_back({split.unit, *fault});
   }
 
   ParsedSimOptions parsed;

@@ -1,13 +1,21 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board_server.hpp"
 
+// A start value or scenario for one unit of the bus, or for every unit.
+struct UnitText {
+  std::optional<int> unit;
+  std::string text;
+};
+
 struct SimOptions {
   ServerSettings server;
-  std::string scenarioPath;
-  std::vector<std::string> settings;  // REG=VALUE, applied in order
+  std::vector<int> units;           // ascending, at least one
+  std::vector<UnitText> scenarios;  // scenario files, applied in order
+  std::vector<UnitText> settings;   // REG=VALUE, applied in order after them
 };
 
 struct ParsedSimOptions {
