@@ -25,7 +25,7 @@ struct SiteBoard {
 
 struct SiteLine {
   std::string name;
-  std::string address;  // HOST:PORT
+  std::string address;  // HOST:PORT, or a serial device for an RTU line
   int timeoutMs;
   std::vector<SiteBoard> boards;
 };
@@ -33,7 +33,8 @@ struct SiteLine {
 std::string WriteSite(const TempDir& dir, const std::vector<SiteLine>& lines) {
   std::string text = "lines:\n";
   for (const SiteLine& line : lines) {
-    text += "  - name: " + line.name + "\n    tcp: " + line.address +
+    const bool rtu = line.address.front() == '/';
+    text += "  - name: " + line.name + (rtu ? "\n    rtu: " : "\n    tcp: ") + line.address +
             "\n    timeout_ms: " + std::to_string(line.timeoutMs) + "\n    boards:\n";
     for (const SiteBoard& b : line.boards) {
       text += "      - {unit: " + std::to_string(b.unit) +
@@ -149,29 +150,43 @@ TEST(Site, ABadSiteFileIsRefusedWithOneLineBeforeAnythingRuns) {
 }
 
 // The silent board costs its line its own timeouts; the other boards of the
-// line keep polling and the other line does not notice.
-TEST(Site, ASilentBoardCostsOnlyItsOwnTimeoutsOnItsLine) {
-  constexpr int kTimeoutMs = 300;
-  TempDir gwDir;
+// line keep polling and the other line does not notice. On a bus the
+// master also waits for the line to fall quiet after each timeout.
+class SilentBoard : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SilentBoard, CostsOnlyItsOwnTimeoutsOnItsLine) {
+  constexpr int kTimeoutMs = 200;
+  const bool rtu = GetParam();
+  TempDir busDir;
   TempDir otherDir;
-  Simulator gateway(gwDir, {"--tcp", "127.0.0.1:0", "--units", "1-3", "--fault", "2:silent:any"});
+  std::unique_ptr<PtyPair> pty;
+  std::vector<std::string> busArgs = {"--units", "1-3", "--fault", "2:silent:any"};
+  if (rtu) {
+    pty = std::make_unique<PtyPair>(busDir);
+    ASSERT_TRUE(pty->Ready());
+    busArgs.insert(busArgs.begin(), {"--rtu", pty->BoardSide()});
+  } else {
+    busArgs.insert(busArgs.begin(), {"--tcp", "127.0.0.1:0"});
+  }
+  Simulator bus(busDir, busArgs);
   Simulator other(otherDir, {"--tcp", "127.0.0.1:0", "--units", "1-2"});
-  ASSERT_TRUE(gateway.Ready() && other.Ready());
+  ASSERT_TRUE(bus.Ready() && other.Ready());
   TempDir dir;
-  const std::string site = WriteSite(
-      dir, {{"gw", gateway.Address(), kTimeoutMs, {{1, 101, 0.5}, {2, 102, 0.5}, {3, 103, 0.5}}},
-            {"other", other.Address(), kTimeoutMs, {{1, 201, 0.5}, {2, 202, 0.5}}}});
-  const HarnessRun run = RunHarness(dir, {"--site", site, "--rounds", "4"});
+  const std::string busAddress = rtu ? pty->HostSide() : bus.Address();
+  const std::string site =
+      WriteSite(dir, {{"bus", busAddress, kTimeoutMs, {{1, 101, 1}, {2, 102, 1}, {3, 103, 1}}},
+                      {"other", other.Address(), kTimeoutMs, {{1, 201, 1}, {2, 202, 1}}}});
+  const HarnessRun run = RunHarness(dir, {"--site", site, "--rounds", "3"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
-  EXPECT_EQ(BoardRounds(run.err, "gw/102", "failed (timeout"), 4u) << run.err;
-  for (const char* tag : {"gw/101", "gw/103", "other/201", "other/202"}) {
-    EXPECT_EQ(BoardRounds(run.err, tag, "completed"), 4u) << tag << "\n" << run.err;
+  EXPECT_EQ(BoardRounds(run.err, "bus/102", "failed (timeout"), 3u) << run.err;
+  for (const char* tag : {"bus/101", "bus/103", "other/201", "other/202"}) {
+    EXPECT_EQ(BoardRounds(run.err, tag, "completed"), 3u) << tag << "\n" << run.err;
   }
   // A board whose turn comes while the silent one waits starts late by at
   // most that wait; on the other line nothing waits at all.
-  for (const char* tag : {"gw/101", "gw/103"}) {
-    EXPECT_LT(MaxLagMs(run.err, tag), 2 * kTimeoutMs) << tag << "\n" << run.err;
+  for (const char* tag : {"bus/101", "bus/103"}) {
+    EXPECT_LT(MaxLagMs(run.err, tag), 2 * kTimeoutMs + 100) << tag << "\n" << run.err;
   }
   for (const char* tag : {"other/201", "other/202"}) {
     const double lag = MaxLagMs(run.err, tag);
@@ -179,6 +194,9 @@ TEST(Site, ASilentBoardCostsOnlyItsOwnTimeoutsOnItsLine) {
     EXPECT_LT(lag, kTimeoutMs) << tag << "\n" << run.err;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Site, SilentBoard, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Rtu" : "Tcp"; });
 
 // A gateway restarted: its line fails, is told as not open, and recovers
 // without a restart of the host; the other line runs on throughout.
