@@ -1,8 +1,8 @@
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "config/definition_search.hpp"
+#include "config/setting_number.hpp"
 #include "plugin/interface_mode.hpp"
 #include "plugin/ventaro_base.hpp"
 
@@ -14,7 +14,7 @@ bool UniDataDevice<Data, Protocol, SpNumber>::InitSetting(const Json::Value& set
   if (appSetting.isObject()) {
     const Json::Value& mode = appSetting["b_mode"];
     if (!mode.isNull()) {
-      b_mode_ = static_cast<std::int32_t>(std::strtol(mode.asString().c_str(), nullptr, 10));
+      b_mode_ = SettingInt32(mode.asString());
       std::cout << "InitSetting " << this->DataId() << " b_mode_:" << b_mode_ << '\n' << std::flush;
     }
   }

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 
+#include "config/setting_number.hpp"
 #include "plugin/ventaro_base.hpp"
 
 namespace {
@@ -72,7 +73,7 @@ void UniDataDevice<Data, Protocol, SpNumber>::LoadThresholdLimit(
   table[signalName] =
       ThresholdEntry{id + suffix, static_cast<float>(std::strtod(valueText.c_str(), nullptr)),
                      static_cast<float>(std::strtod(recoverText.c_str(), nullptr)), false,
-                     static_cast<int>(std::strtol(levelText.c_str(), nullptr, 10))};
+                     SettingInt32(levelText)};
 }
 
 template void VentaroBase::LoadThresholdTables(const Json::Value&);

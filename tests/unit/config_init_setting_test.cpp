@@ -40,6 +40,17 @@ TEST_F(InitSettingTest, ModeComesFromTheLeadingDigitsOfBMode) {
       {R"({"appSetting":{"b_mode":"x"}})", 0, "InitSetting 7 b_mode_:0\n"},
       {R"({"appSetting":{"b_mode":" -2"}})", -2, "InitSetting 7 b_mode_:-2\n"},
       {R"({"appSetting":{"b_mode":5}})", 5, "InitSetting 7 b_mode_:5\n"},
+      // Beyond 32 bits, or beyond what strtol can hold where long has 64: no
+      // mode, on hosts with either width of long.
+      {R"({"appSetting":{"b_mode":"4294967297"}})", 0, "InitSetting 7 b_mode_:0\n"},
+      {R"({"appSetting":{"b_mode":"4294967301"}})", 0, "InitSetting 7 b_mode_:0\n"},
+      {R"({"appSetting":{"b_mode":"2147483648"}})", 0, "InitSetting 7 b_mode_:0\n"},
+      {R"({"appSetting":{"b_mode":"-2147483649"}})", 0, "InitSetting 7 b_mode_:0\n"},
+      {R"({"appSetting":{"b_mode":"18446744073709551621"}})", 0, "InitSetting 7 b_mode_:0\n"},
+      {R"({"appSetting":{"b_mode":"2147483647"}})", 2147483647,
+       "InitSetting 7 b_mode_:2147483647\n"},
+      {R"({"appSetting":{"b_mode":"-2147483648"}})", -2147483647 - 1,
+       "InitSetting 7 b_mode_:-2147483648\n"},
       {R"({"appSetting":{"b_mode":"1"}})", 1,
        "InitSetting 7 b_mode_:1\ndata_id:7 model:ventaro b ini not found\n"
        "parse ini/yaml filename:\n"},
