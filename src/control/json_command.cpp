@@ -21,11 +21,13 @@ int CheckJsonCommand(ventaro& device, const IoRequest& request) {
   return PassOn(device, request);
 }
 
+// Sites of mode 1 hand signal commands to the host unread, so whatever
+// buffer came goes on with the command.
 int CheckSignalCommand(ventaro& device, const IoRequest& request) {
-  if (!InputIsText(request)) return kRequestRefused;
+  const bool readsText = device.b_mode_ != kModeDefinitionFile;
+  if (readsText && !InputIsText(request)) return kRequestRefused;
   BeginCommand(device, request.code);
-  // Sites of mode 1 hand signal commands to the host unread.
-  if (device.b_mode_ == kModeDefinitionFile) return PassOn(device, request);
+  if (!readsText) return PassOn(device, request);
   Json::Value command;
   if (!ParseCommandObject(request, command)) return kRequestRefused;
   // The signal id is taken as text; an object or array has no text form.

@@ -86,41 +86,50 @@ TEST_F(JsonCommand, OnlyTheGivenBytesAreParsed) {
   EXPECT_EQ(log.Names(), std::vector<std::string>{"OpenPort"});
 }
 
-// A buffer that cannot hold a text is refused before the command takes over
-// the line; a missing buffer of length 0 is an empty text.
-TEST_F(JsonCommand, MissingOrNegativeInputIsRefusedUntouched) {
+// Where a command reads its text, a buffer that cannot hold one is refused
+// before the command takes over the line; a missing buffer of length 0 is an
+// empty text. In mode 1, 320 reads nothing and passes any input on.
+TEST_F(JsonCommand, MissingOrNegativeInput) {
   struct Case {
     int code;
     int mode;
     bool missing;
     int inLen;
+    int result;
+    bool tookLine;
+    bool passedOn;
   };
   const Case cases[] = {
-      {310, 1, true, 5}, {310, 1, false, -1}, {320, 1, true, 3},
-      {320, 5, true, 3}, {320, 5, false, -3},
+      {310, 1, true, 5, -1, false, false}, {310, 1, false, -1, -1, false, false},
+      {320, 5, true, 3, -1, false, false}, {320, 3, false, -3, -1, false, false},
+      {310, 1, true, 0, -1, true, false},  {320, 5, true, 0, -1, true, false},
+      {320, 1, true, 3, 0, true, true},    {320, 1, false, -3, 0, true, true},
+      {320, 1, true, 0, 0, true, true},
   };
   const char text[] = "{}";
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " in mode " + std::to_string(c.mode) + " with " +
+                 (c.missing ? "no buffer" : "a buffer") + " of " + std::to_string(c.inLen));
+    log.Clear();
     device->b_mode_ = c.mode;
     device->tab_ = 14;
     device->writeResult_ = 3;
     StdoutCapture capture;
     EXPECT_EQ(device->DeviceIoControl(c.code, c.missing ? nullptr : text, c.inLen, out, sizeof out,
                                       written),
-              -1)
-        << c.code << " with " << c.inLen << " bytes";
+              c.result);
     EXPECT_EQ(capture.Take(), "ventaro::DeviceIoControl " + std::to_string(c.code) + "\n");
-    EXPECT_EQ(device->tab_, 14);
-    EXPECT_EQ(device->writeResult_, 3);
+    EXPECT_EQ(device->tab_, c.tookLine ? c.code : 14);
+    EXPECT_EQ(device->writeResult_, c.tookLine ? -1 : 3);
+    std::vector<std::string> calls;
+    if (c.tookLine) calls.push_back("OpenPort");
+    if (c.passedOn) calls.push_back("DeviceIoControl");
+    EXPECT_EQ(log.Names(), calls);
+    if (c.passedOn && log.calls.size() == 2) {
+      EXPECT_EQ(ArgAs<std::int64_t>(log.calls[1], 0), c.code);
+      EXPECT_EQ(ArgAs<std::int64_t>(log.calls[1], 2), c.inLen);
+    }
   }
-  EXPECT_TRUE(log.calls.empty());
-
-  EXPECT_EQ(device->DeviceIoControl(310, nullptr, 0, out, sizeof out, written), -1);
-  EXPECT_EQ(device->tab_, 310);
-  device->b_mode_ = 1;
-  EXPECT_EQ(device->DeviceIoControl(320, nullptr, 0, out, sizeof out, written), 0);
-  EXPECT_EQ(device->tab_, 320);
-  EXPECT_EQ(log.Names(), (std::vector<std::string>{"OpenPort", "OpenPort", "DeviceIoControl"}));
 }
 
 }  // namespace
