@@ -12,22 +12,30 @@
 
 namespace {
 
+// The two parts of a definition file, in both forms.
+constexpr char kSignalPart[] = "AI";
+constexpr char kAlarmPart[] = "ALARM";
+
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Looking a key up in a sequence quietly finds nothing, which would let a
-// definition file written as a list load as if it defined no signals.
-void RequireMappingOrEmpty(const YAML::Node& document) {
-  if (!document.IsMap() && !document.IsNull()) {
-    throw YAML::RepresentationException(document.Mark(),
-                                        "the top level of a definition file must be a mapping");
+// definition file written as a list load as if it defined no signals; a part
+// that is a scalar or a list likewise yields no entries. Either way the
+// device would run without the signals or alarm ids the site meant. A part
+// written with nothing after its key is an empty part.
+void RequireMappingOrEmpty(const YAML::Node& node, const std::string& what) {
+  if (!node.IsMap() && !node.IsNull()) {
+    throw YAML::RepresentationException(node.Mark(),
+                                        what + " of a definition file must be a mapping");
   }
 }
 
 template <class Store>
-void ForEachYamlEntry(const YAML::Node& part, Store&& store) {
+void ForEachYamlEntry(const YAML::Node& part, const char* name, Store&& store) {
+  RequireMappingOrEmpty(part, std::string("the part ") + name);
   for (const auto& entry : part)
     store(entry.first.as<std::string>(), entry.second.as<std::string>());
 }
@@ -53,22 +61,24 @@ void UniDataDevice<Data, Protocol, SpNumber>::LoadDefinitionFile(const std::stri
   // change it under a running walk.
   if (EndsWith(name, ".yaml")) {
     const YAML::Node document = YAML::LoadFile(name);
-    RequireMappingOrEmpty(document);
-    if (const YAML::Node signals = document["AI"]) {
+    RequireMappingOrEmpty(document, "the top level");
+    if (const YAML::Node signals = document[kSignalPart]) {
       std::lock_guard<std::mutex> lock(viewMutex_);
-      ForEachYamlEntry(signals, storeSignal);
+      ForEachYamlEntry(signals, kSignalPart, storeSignal);
     }
-    if (const YAML::Node alarms = document["ALARM"]) ForEachYamlEntry(alarms, storeAlarm);
+    if (const YAML::Node alarms = document[kAlarmPart]) {
+      ForEachYamlEntry(alarms, kAlarmPart, storeAlarm);
+    }
   } else if (EndsWith(name, ".ini")) {
     boost::property_tree::ptree tree;
     boost::property_tree::read_ini(name, tree, std::locale());
-    const boost::property_tree::ptree& signals = tree.get_child("AI");
+    const boost::property_tree::ptree& signals = tree.get_child(kSignalPart);
     {
       std::lock_guard<std::mutex> lock(viewMutex_);
       ForEachIniEntry(signals, storeSignal);
     }
     ForEachIniEntry(
-        tree.get_child("ALARM"), [&](const std::string& label, const std::string& text) {
+        tree.get_child(kAlarmPart), [&](const std::string& label, const std::string& text) {
           std::cout << "alarmSignalIdMap_ " << label << " : " << storeAlarm(label, text) << '\n'
                     << std::flush;
         });

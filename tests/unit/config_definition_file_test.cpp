@@ -236,6 +236,43 @@ TEST_F(DefinitionFileTest, BrokenYamlStopsWithTheLibrarysErrorAndKeepsWhatWasSto
   EXPECT_THROW(device->LoadDefinitionFile("absent.yaml"), YAML::BadFile);
 }
 
+// A part that is there but is no mapping would load nothing; the load stops
+// with the YAML library's representation error naming the part, and what
+// was stored before stays.
+TEST_F(DefinitionFileTest, AYamlPartThatIsNoMappingStopsTheLoad) {
+  struct Case {
+    const char* content;
+    const char* part;
+    std::vector<const char*> storedSignals;
+  };
+  const Case cases[] = {
+      {"AI: T00000001,室外温度\n", "AI", {}},
+      {"AI: []\n", "AI", {}},
+      {"AI:\n  - 室外温度: T1,a\n", "AI", {}},
+      {"AI: 0\nALARM:\n  外部急停: A1\n", "AI", {}},
+      {"AI:\n  室外温度: T1,a\nALARM: A00000001\n", "ALARM", {"室外温度"}},
+      {"AI:\n  室外温度: T1,a\nALARM: [A1, A2]\n", "ALARM", {"室外温度"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    device = std::make_unique<ventaro>();
+    WriteFile("part.yaml", c.content);
+    StdoutCapture out;
+    try {
+      device->LoadDefinitionFile("part.yaml");
+      ADD_FAILURE() << "loaded";
+    } catch (const YAML::RepresentationException& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("part ") + c.part + " "), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(out.Take(), "");
+    std::vector<std::string> stored;
+    for (const auto& entry : device->aiSignalMap_) stored.push_back(entry.first);
+    EXPECT_EQ(stored, std::vector<std::string>(c.storedSignals.begin(), c.storedSignals.end()));
+    EXPECT_TRUE(device->alarmSignalIdMap_.empty());
+  }
+}
+
 TEST_F(DefinitionFileTest, SignalsAreNotChangedUnderARunningRoundWalk) {
   WriteFile("ai.ini", "[AI]\n室外温度=T00000001,室外温度\n[ALARM]\n外部急停=A1\n");
   for (const char* name : {"ai.ini", "ai.yaml"}) {
