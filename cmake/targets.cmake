@@ -8,8 +8,17 @@ target_link_libraries(ventaro_core PUBLIC PkgConfig::JSONCPP yaml-cpp Boost::hea
 set_target_properties(ventaro_core PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
+# GCC marks the static locals of inline functions as unique symbols, and the
+# dynamic linker never unloads a library that defines one: a host that
+# reloads the plug-in would keep running the first copy.
+target_compile_options(ventaro_core PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+
 add_library(ventaro SHARED $<TARGET_OBJECTS:ventaro_core>)
 target_link_libraries(ventaro PRIVATE PkgConfig::JSONCPP yaml-cpp Boost::headers)
+# Only the entry is exported.
+set(VENTARO_EXPORT_MAP ${PROJECT_SOURCE_DIR}/src/plugin/exports.map)
+target_link_options(ventaro PRIVATE "LINKER:--version-script=${VENTARO_EXPORT_MAP}")
+set_target_properties(ventaro PROPERTIES LINK_DEPENDS ${VENTARO_EXPORT_MAP})
 
 # The stand-in host framework: bodies of the host's classes plus the
 # stand-in's own observer and Modbus-master plumbing.

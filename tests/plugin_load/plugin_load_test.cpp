@@ -1,7 +1,16 @@
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "plugin/host/provider.hpp"
 #include "vhost/exchange.hpp"
@@ -15,6 +24,51 @@ struct Library {
     if (handle) dlclose(handle);
   }
 };
+
+// Whether a file is mapped into this process, as /proc/self/maps lists it.
+bool Mapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() >= path.size() &&
+        line.compare(line.size() - path.size(), path.size(), path) == 0)
+      return true;
+  }
+  return false;
+}
+
+std::string RealPath(const char* path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
+  return real ? real.get() : path;
+}
+
+struct DynamicSymbol {
+  std::string name;
+  unsigned char binding;
+};
+
+// The symbols that a shared library defines in its dynamic symbol table:
+// what a loading process can bind to.
+std::vector<DynamicSymbol> DefinedDynamicSymbols(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<char> image((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+  std::vector<DynamicSymbol> symbols;
+  if (image.size() < sizeof(ElfW(Ehdr))) return symbols;
+  const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(image.data());
+  const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(image.data() + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNSYM) continue;
+    const char* names = image.data() + sections[sections[i].sh_link].sh_offset;
+    const auto* table = reinterpret_cast<const ElfW(Sym)*>(image.data() + sections[i].sh_offset);
+    for (std::size_t s = 0; s < sections[i].sh_size / sizeof(ElfW(Sym)); ++s) {
+      // The binding sits in the same bits in both ELF classes.
+      const unsigned char binding = ELF64_ST_BIND(table[s].st_info);
+      if (table[s].st_shndx == SHN_UNDEF || binding == STB_LOCAL) continue;
+      symbols.push_back({names + table[s].st_name, binding});
+    }
+  }
+  return symbols;
+}
 
 TEST(PluginLoad, ProvidersFromThePlainEntryCreateWorkingDevices) {
   Library lib;
@@ -43,6 +97,47 @@ TEST(PluginLoad, ProvidersFromThePlainEntryCreateWorkingDevices) {
   EXPECT_TRUE(outcome.completed);
   EXPECT_EQ(outcome.requests, 19);
   EXPECT_TRUE(device->dataValid_);
+}
+
+// A host binds to the entry and nothing else. A unique symbol would make the
+// dynamic linker keep the library loaded for good.
+TEST(PluginLoad, OnlyTheEntryIsExported) {
+  std::set<std::string> names;
+  for (const DynamicSymbol& symbol : DefinedDynamicSymbols(RealPath(VENTARO_PLUGIN_PATH))) {
+    EXPECT_NE(symbol.binding, STB_GNU_UNIQUE) << symbol.name;
+    names.insert(symbol.name);
+  }
+  EXPECT_EQ(names, std::set<std::string>{"get_providers"});
+}
+
+// A host that reloads the plug-in (a new version put in place) must get the
+// new copy: once its devices and providers are gone, dlclose unloads it.
+TEST(PluginLoad, UnloadsAndLoadsAgain) {
+  const std::string path = RealPath(VENTARO_PLUGIN_PATH);
+  ASSERT_FALSE(Mapped(path)) << "an earlier test left the library loaded";
+  for (int load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_TRUE(Mapped(path));
+    {
+      auto entry = reinterpret_cast<GetProvidersFn>(dlsym(handle, "get_providers"));
+      ASSERT_NE(entry, nullptr);
+      const ProviderList providers = entry();
+      std::unique_ptr<QZNVDevice> device(providers.at(0)->create());
+      auto& modbus = dynamic_cast<SPModbus&>(*device);
+      vhost::ScriptedTransport board;
+      modbus.RefreshStatus();
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(vhost::RunExchange(modbus, board).completed);
+      int written = 0;
+      char out[4];
+      modbus.DeviceIoControl(0, nullptr, 0, out, sizeof out, written);
+      testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(dlclose(handle), 0) << dlerror();
+    EXPECT_FALSE(Mapped(path)) << "dlclose left the library loaded";
+  }
 }
 
 }  // namespace
