@@ -15,9 +15,11 @@
 
 namespace test_support {
 
-// A virtual wall clock for the device: tests set and step it.
+// A virtual wall clock for the device: tests set and step it, and every
+// device test starts it at the same moment.
 struct VirtualClock {
-  static inline std::time_t now = 1'700'000'000;  // 2023-11-14, a plausible site date
+  static constexpr std::time_t kStart = 1'700'000'000;  // 2023-11-14, a plausible site date
+  static inline std::time_t now = kStart;
   static std::time_t Read() { return now; }
 };
 
@@ -25,6 +27,7 @@ struct VirtualClock {
 class DeviceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    VirtualClock::now = VirtualClock::kStart;
     device_clock::SetSource(&VirtualClock::Read);
     device = std::make_unique<ventaro>();
     device->SetHostObserver(&log);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/alarm_bits.hpp"
@@ -53,6 +54,12 @@ class BuiltinAlarmRules : public test_support::DeviceFixture {
     }
     return reports;
   }
+};
+
+// The bits of one board state that the alarm rules and the view read.
+struct BoardState {
+  const char* what;
+  std::vector<std::pair<int, std::uint16_t>> registers;
 };
 
 TEST_F(BuiltinAlarmRules, OnlyModeOneReports) {
@@ -113,6 +120,70 @@ TEST_F(BuiltinAlarmRules, AllRulesReportInOrderEachOnItsOwnBit) {
       EXPECT_EQ(reports[i], (Report{2, id, id, a.label, a.label, &a == &target,
                                     static_cast<std::int64_t>(i + 1)}));
     }
+  }
+}
+
+// Alarms seldom come alone: a sensor fault brings the linkage alarms with
+// it. With many bits set in one round, each rule reports its own bit, and the
+// host's alarm and the view's flags of that round agree on every alarm.
+TEST_F(BuiltinAlarmRules, SeveralBitsAtOnceAgreeWithTheViewOfTheSameRound) {
+  ConfigureAll();
+  const BoardState states[] = {
+      {"every bit",
+       {{17, 0xFFFF},
+        {18, 0xFFFF},
+        {41, 0xFFFF},
+        {259, 0xFFFF},
+        {515, 0xFFFF},
+        {771, 0xFFFF},
+        {1027, 0xFFFF},
+        {1283, 0xFFFF}}},
+      {"some of each register",
+       {{17, 0x2011},
+        {18, 0x2202},
+        {41, 0x0015},
+        {259, 0x0040},
+        {515, 0x0000},
+        {771, 0x0000},
+        {1027, 0x0000},
+        {1283, 0x004F}}},
+      {"the others",
+       {{17, 0xDFEE},
+        {18, 0xDDFD},
+        {41, 0xFFEA},
+        {259, 0xFFBF},
+        {515, 0xFFFF},
+        {771, 0x0040},
+        {1027, 0x0040},
+        {1283, 0x0000}}},
+      {"neighbouring bits",
+       {{17, 0x0003},
+        {18, 0x0C00},
+        {41, 0x0018},
+        {259, 0x0000},
+        {515, 0x0040},
+        {771, 0x0040},
+        {1027, 0x0000},
+        {1283, 0x0000}}},
+  };
+  for (const BoardState& state : states) {
+    SCOPED_TRACE(state.what);
+    for (const auto& [reg, value] : state.registers) SetRegister(reg, value);
+    const std::vector<Report> reports = RoundReports();
+    const Json::Value& view = device->dataView_;
+    ASSERT_EQ(reports.size(), kBoardAlarmBits.size());
+    int present = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      const AlarmBit& a = kBoardAlarmBits[i];
+      SCOPED_TRACE(a.label);
+      const bool expected = ((board.registers[static_cast<std::size_t>(a.reg)] >> a.bit) & 1U) != 0;
+      present += expected ? 1 : 0;
+      EXPECT_EQ(reports[i].valueText, a.label);
+      EXPECT_EQ(reports[i].alarm, expected);
+      EXPECT_EQ(view["AlertArray"][a.label].asBool(), reports[i].alarm);
+      EXPECT_EQ(view[a.label].asString(), reports[i].alarm ? "告警" : "正常");
+    }
+    EXPECT_GT(present, 1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "support/device_fixture.hpp"
+#include "support/time_zone.hpp"
 
 using test_support::ArgAs;
 using test_support::DeviceFixture;
@@ -63,8 +64,7 @@ TEST_F(PollSequence, AFullRoundReadsEveryBlockInOrderAndHandsOverTheRecord) {
 
 TEST_F(PollSequence, RoundCompletionStampsTheRecordWithLocalTime) {
   test_support::VirtualClock::now = 1'715'072'585;  // 2024-05-07 09:03:05 UTC
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const test_support::ScopedTimeZone utc("UTC");
   ASSERT_TRUE(RunRound());
   test_support::ExpectStamp(device->data_.stamp, 2024, 5, 7, 9, 3, 5);
   EXPECT_EQ(device->roundTime_.load(),

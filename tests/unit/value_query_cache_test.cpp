@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/device_fixture.hpp"
+#include "support/time_zone.hpp"
 
 using test_support::ArgAs;
 using test_support::DeviceFixture;
@@ -35,8 +36,6 @@ class ValueQuery : public DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
-    setenv("TZ", "UTC", 1);
-    tzset();
     VirtualClock::now = kRoundEnd;
   }
 
@@ -45,6 +44,8 @@ class ValueQuery : public DeviceFixture {
     device->RoundDone();
     out.Take();
   }
+
+  const test_support::ScopedTimeZone utc_{"UTC"};
 };
 
 TEST_F(ValueQuery, BeforeAnyRoundTheDataIsNotReady) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/alarm_bits.hpp"
+#include "support/time_zone.hpp"
 #include "support/view_fixture.hpp"
 
 namespace {
@@ -222,8 +223,7 @@ TEST_F(ViewDocument, MembersOfOtherReadersSurviveAndBuiltMembersAreRewritten) {
 }
 
 TEST_F(ViewDocument, UpdateTimeIsThePlainDecimalStamp) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const test_support::ScopedTimeZone utc("UTC");
   struct Stamp {
     std::time_t at;
     const char* text;
