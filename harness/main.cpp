@@ -98,10 +98,6 @@ bool AssignWrites(const HarnessOptions& options, const SiteConfig& site,
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First, so that every thread inherits the blocked stop signals and a stop
-  // asked for during start-up waits for the lines.
-  StopSignal stop;
-
   const ParsedOptions parsed = ParseOptions(argc, argv, PluginBesideExecutable());
   if (parsed.status == ParsedOptions::Status::Help) {
     std::fputs(parsed.text.c_str(), stdout);
@@ -242,6 +238,12 @@ int main(int argc, char** argv) {
     });
   }
 
+  // Only now, right before the line threads start, so that they inherit the
+  // blocked stop signals. Until here a stop ends the harness at once by the
+  // signal's default action: start-up can block for good (a definition file
+  // that is a FIFO, a file on a dead mount) and no round has run that a
+  // summary would tell of.
+  StopSignal stop;
   site.Start(options.rounds);
   stop.WaitOr(site.FinishedFd());
   site.StopAndJoin();

@@ -34,6 +34,8 @@ constexpr const char* kFooter =
     "\"line\", a data view as {\"data_id\":101,\"line\":\"room-a\",\"view\":{...}}; a "
     "write names its board, --write 101:96=265. A line that cannot be opened is reported and "
     "retried at its boards' intervals while the rest of the site runs.\n"
+    "SIGINT or SIGTERM before the first round ends the harness at once; once rounds run, it "
+    "stops after the rounds under way and writes the summary.\n"
     "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options, settings "
     "or report settings file; 3 plug-in not loaded; 4 line not opened; 5 settings refused "
     "by the plug-in; 6 a write was not acknowledged as expected (given after the requested "

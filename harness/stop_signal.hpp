@@ -2,7 +2,8 @@
 
 // SIGINT and SIGTERM ask the harness to stop after the rounds under way.
 // Both are blocked for the whole process and read from a signal descriptor,
-// so a library call in progress is never interrupted half-way.
+// so a library call in progress is never interrupted half-way. Made before
+// the first thread starts, so that every thread inherits the mask.
 class StopSignal {
  public:
   StopSignal();

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "support/tools.hpp"
@@ -99,6 +101,41 @@ TEST(HarnessStop, SigintOrSigtermEndsAnEndlessRunAfterTheRoundUnderWay) {
     const auto rounds = Rounds(ReadTrace(dir.File("trace.jsonl")));
     ASSERT_GE(rounds.size(), 2u);
     EXPECT_EQ(CallsNamed(rounds.back(), "SaveDeviceHistory").size(), 1u);
+  }
+}
+
+// Waits until the file holds the text.
+bool WaitForText(const std::string& path, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(HarnessStop, SigintOrSigtermEndsAStartUpBlockedOnADefinitionFileAtOnce) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("ini"));
+    // Opening a FIFO blocks until something writes to it: nothing will.
+    ASSERT_EQ(mkfifo(dir.File("ini/ventaro.yaml").c_str(), 0600), 0);
+    WriteFile(dir.File("settings.json"), R"({"appSetting": {"b_mode": "1"}})");
+    ChildProcess::Launch launch;
+    launch.argv = {HostPath(),      "--tcp",  ClosedPort(),        "--settings",
+                   "settings.json", "--diag", dir.File("diag.txt")};
+    launch.stdoutPath = dir.File("out");
+    launch.stderrPath = dir.File("err");
+    launch.cwd = dir.Path();
+    ChildProcess host(launch);
+    ASSERT_TRUE(WaitForText(dir.File("diag.txt"), "parse ini/yaml filename:./ini/ventaro.yaml\n"))
+        << ReadFile(dir.File("diag.txt"));
+    host.Signal(signal);
+    host.Wait(5s);
+    EXPECT_EQ(host.EndingSignal(), signal);
+    // No round ran, so there is no summary.
+    EXPECT_EQ(ReadFile(dir.File("err")), "");
   }
 }
 

@@ -33,6 +33,8 @@ class ChildProcess {
   // The exit status, or -1 when the child did not end in time (it is then
   // killed) or died of a signal.
   int Wait(std::chrono::milliseconds timeout);
+  // After Wait: the signal the child died of before the time limit, or 0.
+  int EndingSignal() const { return endingSignal_; }
 
  private:
   pid_t pid_ = -1;
@@ -40,6 +42,7 @@ class ChildProcess {
   std::string pending_;
   bool reaped_ = false;
   int exitStatus_ = -1;
+  int endingSignal_ = 0;
 };
 
 std::string ReadFile(const std::string& path);
