@@ -18,6 +18,7 @@
 #include "line_printer.hpp"
 #include "options.hpp"
 #include "output_redirect.hpp"
+#include "plugin/definition_search.hpp"
 #include "plugin_library.hpp"
 #include "register_write.hpp"
 #include "settings_file.hpp"
@@ -184,9 +185,11 @@ int main(int argc, char** argv) {
       try {
         dev.InitSetting(settings);
       } catch (...) {
+        const std::string definition =
+            FindDefinitionFile(std::to_string(boardConfig.dataId), dev.DeviceType());
         return Fail(kExitSettingsRefused,
                     board.Tag() + DescribeInitSettingFailure(std::current_exception(),
-                                                             boardConfig.settingsPath));
+                                                             boardConfig.settingsPath, definition));
       }
       // The host fills the report settings; the device only reads and updates them.
       dev.aoSettingMap_ = aoSettings;

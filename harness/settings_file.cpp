@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <ios>
 
 namespace {
 
@@ -43,23 +44,30 @@ bool ReadSettingsFile(const std::string& path, Json::Value& settings, std::strin
   return true;
 }
 
-std::string DescribeInitSettingFailure(std::exception_ptr failure,
-                                       const std::string& settingsPath) {
-  const std::string settings = SettingsName(settingsPath);
+std::string DescribeInitSettingFailure(std::exception_ptr failure, const std::string& settingsPath,
+                                       const std::string& definitionPath) {
+  const std::string settings = "InitSetting failed with " + SettingsName(settingsPath) + ": ";
+  // Only a definition file is YAML or INI, and only reading one can fail
+  // on the stream (a candidate that is a directory).
+  const std::string definition =
+      definitionPath.empty() ? settings
+                             : "InitSetting failed on definition file " + definitionPath + ": ";
   try {
     std::rethrow_exception(failure);
   } catch (const boost::property_tree::file_parser_error& e) {
     return "InitSetting failed on definition file " + e.filename() + " line " +
            std::to_string(e.line()) + ": " + OneLine(e.message());
   } catch (const boost::property_tree::ptree_error& e) {
-    return "InitSetting failed with " + settings + ": INI definition error: " + OneLine(e.what());
+    return definition + "INI definition error: " + OneLine(e.what());
   } catch (const YAML::Exception& e) {
-    return "InitSetting failed with " + settings + ": YAML definition error: " + OneLine(e.what());
+    return definition + "YAML definition error: " + OneLine(e.what());
+  } catch (const std::ios_base::failure& e) {
+    return definition + OneLine(e.what());
   } catch (const Json::Exception& e) {
-    return "InitSetting failed with " + settings + ": JSON error: " + OneLine(e.what());
+    return settings + "JSON error: " + OneLine(e.what());
   } catch (const std::exception& e) {
-    return "InitSetting failed with " + settings + ": " + OneLine(e.what());
+    return settings + OneLine(e.what());
   } catch (...) {
-    return "InitSetting failed with " + settings + ": unknown error";
+    return settings + "unknown error";
   }
 }

@@ -9,6 +9,8 @@
 bool ReadSettingsFile(const std::string& path, Json::Value& settings, std::string& error);
 
 // One line for an error that InitSetting let through: the file it concerns
-// (the definition file when the error names it, else the settings file) and
-// the problem.
-std::string DescribeInitSettingFailure(std::exception_ptr failure, const std::string& settingsPath);
+// and the problem. An error of the definition file names definitionPath,
+// the file the plug-in found for the board (empty: none); any other names
+// the settings file.
+std::string DescribeInitSettingFailure(std::exception_ptr failure, const std::string& settingsPath,
+                                       const std::string& definitionPath);

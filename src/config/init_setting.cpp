@@ -1,8 +1,8 @@
 #include <iostream>
 #include <string>
 
-#include "config/definition_search.hpp"
 #include "config/setting_number.hpp"
+#include "plugin/definition_search.hpp"
 #include "plugin/interface_mode.hpp"
 #include "plugin/ventaro_base.hpp"
 

@@ -176,30 +176,58 @@ TEST_F(ExampleConfiguration, Mode3RecordsTheCompositeAlarmIdsAndChecksNothing) {
 }
 
 TEST(RefusedConfiguration, StopsTheHarnessWithOneLineBeforeAnyRound) {
+  struct File {
+    std::string name;     // under ini/
+    const char* content;  // null: a directory
+  };
   struct Case {
     const char* what;
     std::string settings;
-    std::string file;  // under ini/, empty for none
-    std::string content;
+    std::vector<File> files;
     std::string says;
   };
   const std::string mode1 = R"({"appSetting": {"b_mode": "1"}})";
+  const char* goodYaml = "AI:\n  室外温度: T00300000001,室外温度\n";
+  const char* iniWithoutAlarm = "[AI]\n室外温度=T00300000001,室外温度\n";
   const std::vector<Case> cases = {
-      {"a mode that is not text", R"({"appSetting": {"b_mode": {"x": 1}}})", "", "",
+      {"a mode that is not text",
+       R"({"appSetting": {"b_mode": {"x": 1}}})",
+       {},
        "InitSetting failed with settings file settings.json: JSON error: "},
       {"a limit that is not text",
        R"({"appSetting": {"b_mode": "5"}, "thresholdSetting": {"t": {"ID": ["T1"],
            "SignalName": "室外温度"}}})",
-       "", "", "InitSetting failed with settings file settings.json: JSON error: "},
-      {"YAML that does not parse", mode1, "ventaro.yaml", "AI: [unclosed\n",
-       "InitSetting failed with settings file settings.json: YAML definition error: "},
-      {"a YAML signal given as a list", mode1, "ventaro.yaml", "AI:\n  室外温度: [a, b]\n",
-       "InitSetting failed with settings file settings.json: YAML definition error: "},
-      {"an INI file without ALARM", mode1, "ventaro.ini", "[AI]\n室外温度=T00300000001,室外温度\n",
-       "InitSetting failed with settings file settings.json: INI definition error: "},
-      {"an INI key given twice", mode1, "ventaro.ini",
-       "[AI]\n室外温度=T00300000001,室外温度\n室外温度=T00300000002,室外温度\n[ALARM]\n外部急停="
-       "A00500000004\n",
+       {},
+       "InitSetting failed with settings file settings.json: JSON error: "},
+      {"YAML that does not parse",
+       mode1,
+       {{"ventaro.yaml", "AI: [unclosed\n"}},
+       "InitSetting failed on definition file ./ini/ventaro.yaml: YAML definition error: "},
+      {"a YAML signal given as a list",
+       mode1,
+       {{"ventaro.yaml", "AI:\n  室外温度: [a, b]\n"}},
+       "InitSetting failed on definition file ./ini/ventaro.yaml: YAML definition error: "},
+      {"the board's own file before the model's",
+       mode1,
+       {{"1.yaml", "AI: [unclosed\n"}, {"ventaro.yaml", goodYaml}},
+       "InitSetting failed on definition file ./ini/1.yaml: YAML definition error: "},
+      {"an INI file without ALARM",
+       mode1,
+       {{"ventaro.ini", iniWithoutAlarm}},
+       "InitSetting failed on definition file ./ini/ventaro.ini: INI definition error: "},
+      {"an INI file in the vendor directory",
+       mode1,
+       {{"ostrand/ventaro.ini", iniWithoutAlarm}},
+       "InitSetting failed on definition file ./ini/ostrand/ventaro.ini: INI definition error: "},
+      {"a directory where the definition file goes",
+       mode1,
+       {{"ventaro.yaml", nullptr}},
+       "InitSetting failed on definition file ./ini/ventaro.yaml: "},
+      {"an INI key given twice",
+       mode1,
+       {{"ventaro.ini",
+         "[AI]\n室外温度=T00300000001,室外温度\n室外温度=T00300000002,室外温度\n[ALARM]\n外部急停="
+         "A00500000004\n"}},
        "InitSetting failed on definition file ./ini/ventaro.ini line 3: "},
   };
   for (const Case& c : cases) {
@@ -208,9 +236,10 @@ TEST(RefusedConfiguration, StopsTheHarnessWithOneLineBeforeAnyRound) {
     Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
     ASSERT_TRUE(sim.Ready());
     WriteFile(dir.File("settings.json"), c.settings);
-    if (!c.file.empty()) {
-      std::filesystem::create_directories(dir.File("ini"));
-      WriteFile(dir.File("ini/" + c.file), c.content);
+    for (const File& file : c.files) {
+      const std::filesystem::path path = dir.File("ini/" + file.name);
+      std::filesystem::create_directories(file.content == nullptr ? path : path.parent_path());
+      if (file.content != nullptr) WriteFile(path.string(), file.content);
     }
     const HarnessRun run =
         RunHarness(dir, {"--tcp", sim.Address(), "--rounds", "1", "--settings", "settings.json"});

@@ -8,16 +8,17 @@
 #include <boost/property_tree/ini_parser.hpp>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <stdexcept>
 
 namespace {
 
 template <class E>
-std::string Describe(const E& error) {
-  return DescribeInitSettingFailure(std::make_exception_ptr(error), "site.json");
+std::string Describe(const E& error, const std::string& definition = "./ini/ventaro.yaml") {
+  return DescribeInitSettingFailure(std::make_exception_ptr(error), "site.json", definition);
 }
 
-TEST(InitSettingFailure, NamesTheFileAndTheProblemOnOneLine) {
+TEST(InitSettingFailure, NamesTheFileItConcernsAndTheProblemOnOneLine) {
   struct Case {
     std::string text;
     std::string says;
@@ -26,21 +27,30 @@ TEST(InitSettingFailure, NamesTheFileAndTheProblemOnOneLine) {
       {Describe(boost::property_tree::ini_parser_error("duplicate section name", "./ini/1.ini", 4)),
        "InitSetting failed on definition file ./ini/1.ini line 4: duplicate section name"},
       {Describe(boost::property_tree::ptree_bad_path(
-           "No such node", boost::property_tree::ptree::path_type("ALARM"))),
-       "InitSetting failed with settings file site.json: INI definition error: No such node"},
+                    "No such node", boost::property_tree::ptree::path_type("ALARM")),
+                "./ini/ventaro.ini"),
+       "InitSetting failed on definition file ./ini/ventaro.ini: INI definition error: No such "
+       "node"},
       {Describe(YAML::ParserException(YAML::Mark::null_mark(), "illegal map value")),
+       "InitSetting failed on definition file ./ini/ventaro.yaml: YAML definition error: "},
+      {Describe(YAML::BadFile("./ini/ventaro.yaml")),
+       "InitSetting failed on definition file ./ini/ventaro.yaml: YAML definition error: bad "
+       "file"},
+      {Describe(std::ios_base::failure("basic_filebuf::underflow error reading the file")),
+       "InitSetting failed on definition file ./ini/ventaro.yaml: basic_filebuf::underflow"},
+      // Without a definition file found, the settings file is all there is to name.
+      {Describe(YAML::ParserException(YAML::Mark::null_mark(), "x"), ""),
        "InitSetting failed with settings file site.json: YAML definition error: "},
-      {Describe(YAML::BadFile("./ini/1.yaml")), "./ini/1.yaml"},
       {Describe(Json::LogicError("Value is not convertible to string.")),
        "InitSetting failed with settings file site.json: JSON error: Value is not convertible"},
       {Describe(std::runtime_error("could not convert calendar time\nto local time")),
        "InitSetting failed with settings file site.json: could not convert calendar time to"},
       {Describe(42), "InitSetting failed with settings file site.json: unknown error"},
-      {DescribeInitSettingFailure(std::make_exception_ptr(std::runtime_error("x")), ""),
+      {DescribeInitSettingFailure(std::make_exception_ptr(std::runtime_error("x")), "", ""),
        "InitSetting failed with the empty settings document: x"},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(c.text.find(c.says), std::string::npos) << c.text;
+    EXPECT_EQ(c.text.find(c.says), 0u) << c.text;
     EXPECT_EQ(c.text.find('\n'), std::string::npos) << c.text;
   }
 }
