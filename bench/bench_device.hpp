@@ -12,10 +12,10 @@ namespace bench {
 std::vector<std::uint16_t> BoardRegisters();
 
 // A device configured as a site configures it, through InitSetting:
-// mode 1 finds the shipped definition file (63 analog signals, all 28 alarm
-// ids) in ./ini/ of a scratch working directory, or that file cut to its
-// first signals; mode 5 gets four threshold tables of 12 signals each, a
-// few of them in alarm on the default board.
+// mode 1 finds the shipped definition file (every numeric member of the
+// view, all 28 alarm ids) in ./ini/ of a scratch working directory, or that
+// file cut to its first signals; mode 5 gets four threshold tables of 12
+// signals each, a few of them in alarm on the default board.
 std::unique_ptr<ventaro> MakeMode1Device();
 std::unique_ptr<ventaro> MakeMode1Device(std::size_t signals);
 std::unique_ptr<ventaro> MakeMode5Device();

@@ -24,8 +24,9 @@ constexpr int kExitSettingsRefused = 5;
 // example files give them the ids A00500000001 to A00500000028 in this order.
 const std::array<test_support::AlarmBit, 28>& kBuiltInAlarms = test_support::kBoardAlarmBits;
 
-// The example ids are numbered: T00300000001 to T00300000063 for the analog
+// The example ids are numbered: T00300000001 to T00300000068 for the analog
 // signals, A00500000001 to A00500000028 for the alarms.
+constexpr int kExampleSignals = 68;
 std::string ExampleId(const char* prefix, int number) {
   char id[16];
   std::snprintf(id, sizeof id, "%s%02d", prefix, number);
@@ -68,8 +69,8 @@ class Mode1Example : public ExampleConfiguration,
                      public ::testing::WithParamInterface<DefinitionFile> {};
 
 TEST_P(Mode1Example, ReportsEveryBuiltInAlarmAndEveryAnalogSignalEachRound) {
-  // Emergency stop and unit 5 filter blocked stand.
-  StartBoard({"17=0x0010", "1283=0x0040", "40=-7"});
+  // Emergency stop and unit 5 filter blocked stand; unit 5 has removed dust 7 times.
+  StartBoard({"17=0x0010", "1283=0x0040", "40=-7", "1284=7"});
   Install(GetParam().example, GetParam().installedAs);
   const HarnessRun run = Run("settings-mode1.json", 2);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -107,13 +108,14 @@ TEST_P(Mode1Example, ReportsEveryBuiltInAlarmAndEveryAnalogSignalEachRound) {
       EXPECT_EQ(call["args"][3].asInt(), 1);
     }
     std::set<std::string> expected;
-    for (int n = 1; n <= 63; ++n) expected.insert(ExampleId("T006000010", n));
-    EXPECT_EQ(signals.size(), 63u);
+    for (int n = 1; n <= kExampleSignals; ++n) expected.insert(ExampleId("T006000010", n));
+    EXPECT_EQ(signals.size(), static_cast<std::size_t>(kExampleSignals));
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(values["室外温度"], 18.6f);
     EXPECT_EQ(values["机房微压差"], -7.0f);
     EXPECT_EQ(values["空调联动温度"], 28.0f);
     EXPECT_EQ(values["电表1有功功率"], 520.0f);
+    EXPECT_EQ(values["新风设备5累计完成除尘次数"], 7.0f);
   }
 }
 

@@ -199,6 +199,8 @@ TEST_F(DefinitionFileTest, BrokenIniStopsBeforeAnythingIsStored) {
   for (const char* content : {
            "[AI]\n室外温度=T1,a\n室外温度=T2,b\n[ALARM]\n外部急停=A1\n",
            "[AI]\n室外温度=T1,a\n[ALARM]\n外部急停=A1\n[AI]\n湿球温度=T3,c\n",
+           // A repeat stops the load even when it is empty itself.
+           "[AI]\n室外温度=T1,a\n[ALARM]\n外部急停=A1\n[AI]\n",
            "[AI]\n室外温度 T1\n[ALARM]\n外部急停=A1\n",
            "[AI\n室外温度=T1,a\n[ALARM]\n外部急停=A1\n",
            "[AI]\n=T1,a\n[ALARM]\n外部急停=A1\n",
@@ -210,6 +212,15 @@ TEST_F(DefinitionFileTest, BrokenIniStopsBeforeAnythingIsStored) {
   EXPECT_EQ(LoadFailing<boost::property_tree::ini_parser_error>("absent.ini"), "");
   EXPECT_TRUE(device->aiSignalMap_.empty());
   EXPECT_TRUE(device->alarmSignalIdMap_.empty());
+}
+
+// The INI reader drops a section without lines, so a section that was empty
+// the first time it was given is not repeated by its second heading.
+TEST_F(DefinitionFileTest, AnIniSectionEmptyTheFirstTimeIsTakenFromItsSecondHeading) {
+  WriteFile("twice.ini", "[AI]\n[ALARM]\n[AI]\n室外温度=T1,a\n[ALARM]\n外部急停=A1\n");
+  Load("twice.ini");
+  EXPECT_EQ(device->aiSignalMap_, (SignalTable{{"室外温度", {"T1", "a"}}}));
+  EXPECT_EQ(device->alarmSignalIdMap_, (AlarmTable{{"外部急停", "A1"}}));
 }
 
 TEST_F(DefinitionFileTest, BrokenYamlStopsWithTheLibrarysErrorAndKeepsWhatWasStored) {

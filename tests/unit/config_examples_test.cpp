@@ -9,6 +9,7 @@
 
 #include "support/alarm_bits.hpp"
 #include "unit/config_fixture.hpp"
+#include "view/data_view_build.hpp"
 
 using config_test::ConfigFixture;
 using config_test::ParseJson;
@@ -29,58 +30,14 @@ std::set<std::string> BuiltInAlarmLabels() {
 }
 const std::set<std::string> kBuiltInAlarmLabels = BuiltInAlarmLabels();
 
-// Members of the data view that hold numbers: measurements, set-points and
-// meters.
+// Members of the data view that hold numbers (measurements, set-points,
+// counters and meters): the values a round in mode 1 can report.
 std::set<std::string> ViewNumberLabels() {
-  std::set<std::string> labels = {
-      "室外温度",
-      "室外湿度",
-      "湿球温度",
-      "室内最高温度",
-      "室内最高湿度",
-      "新风设备配置台数",
-      "新风设备在线台数",
-      "外部开关使能位图",
-      "接入电表数量",
-      "累计运行时长低16位",
-      "累计运行时长高16位",
-      "累计运行时长0.1h位",
-      "累计联动时长低16位",
-      "累计联动时长高16位",
-      "累计联动时长0.1h位",
-      "机房微压差",
-      "滤棉寿命用尽板号位图",
-      "PM2.5 实测浓度",
-      "空调联动温度",
-      "空调联动湿度",
-      "温度回差",
-      "湿度回差",
-      "停机温度",
-      "重启温度",
-      "室外条件温度",
-      "低温保护温度",
-      "高温告警温度",
-      "联动切换间隔",
-      "机房联动压差",
-      "除尘周期",
-      "卷轴单次运行次数上限",
-      "卷轴脉冲间隔超时",
-      "卷轴除尘总次数上限",
-      "吸尘单次往复次数上限",
-      "吸尘微动开关间隔超时",
-      "吸尘除尘总次数上限",
-      "除尘执行时间点",
-      "室内温湿度探头 1 地址",
-      "室内温湿度探头 2 地址",
-      "PM2.5 超限阈值",
-      "定时开机时间点",
-      "定时关机时间点",
-  };
-  for (const char* meter : {"电表1", "电表2", "电表3"}) {
-    for (const char* suffix : {"表号第1~2位", "表号第3~4位", "表号第5~6位", "有功功率", "A相电流",
-                               "B相电流", "C相电流"}) {
-      labels.insert(std::string(meter) + suffix);
-    }
+  Json::Value view;
+  WriteDataView(ventaro_Data_t{}, view);
+  std::set<std::string> labels;
+  for (const std::string& label : view.getMemberNames()) {
+    if (view[label].isNumeric()) labels.insert(label);
   }
   return labels;
 }
@@ -113,7 +70,6 @@ class ExampleConfiguration : public ConfigFixture {
 
 TEST_F(ExampleConfiguration, DefinitionFilesCoverEveryAlarmAndAnalogSignal) {
   const std::set<std::string> numberLabels = ViewNumberLabels();
-  ASSERT_EQ(numberLabels.size(), 63u);
   const std::filesystem::path sources[] = {kExamples / "ini/ventaro.yaml",
                                            kExamples / "ini-alt/ventaro.ini"};
   std::vector<ventaro> loaded(2);
