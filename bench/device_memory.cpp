@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_device.hpp"
+#include "plugin/command_codes.hpp"
 
 namespace {
 
@@ -128,13 +129,21 @@ std::string Measure(const Scenario& scenario, const std::vector<std::uint16_t>& 
   const HeapUse first = Now() - start;
   HeapUse configured{};
   HeapUse polled{};
+  HeapUse viewText{};
+  std::vector<char> out(64 * 1024);
   for (std::size_t i = 0; i < kDevices; ++i) {
     const HeapUse before = Now();
     devices.push_back(scenario.make());
     const HeapUse made = Now();
     bench::RunRound(*devices.back(), board);
     configured += made - before;
-    polled += Now() - made;
+    const HeapUse round = Now();
+    polled += round - made;
+    // The text a data request keeps until the next build.
+    int written = 0;
+    devices.back()->DeviceIoControl(kCodeViewText, nullptr, 0, out.data(),
+                                    static_cast<int>(out.size()), written);
+    viewText += Now() - round;
   }
   const std::string prefix = std::string(scenario.name) + "_";
   std::string figures;
@@ -146,6 +155,7 @@ std::string Measure(const Scenario& scenario, const std::vector<std::uint16_t>& 
   put("device_malloc_bytes", (configured.mallocBytes + polled.mallocBytes) / kDevices);
   put("configured_new_bytes", configured.newBytes / kDevices);
   put("first_round_new_bytes", polled.newBytes / kDevices);
+  put("view_text_new_bytes", viewText.newBytes / kDevices);
   put("signals", devices.back()->aiSignalMap_.size());
   return figures;
 }

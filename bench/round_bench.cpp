@@ -70,8 +70,24 @@ void ViewBuild(benchmark::State& state) {
 }
 BENCHMARK(ViewBuild)->ComputeStatistics("min", Least);
 
-// The view already shows the latest round: the request serialises it.
+// The first request after the view was built: it writes the text.
 void ViewText801(benchmark::State& state) {
+  const auto device = bench::MakeMode1Device();
+  bench::RunRound(*device, Board());
+  std::vector<char> out(64 * 1024);
+  int written = 0;
+  for (auto _ : state) {
+    device->viewText_.clear();
+    device->DeviceIoControl(kCodeViewText, nullptr, 0, out.data(), static_cast<int>(out.size()),
+                            written);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = written;
+}
+BENCHMARK(ViewText801)->ComputeStatistics("min", Least);
+
+// Every later request of the same round: the text kept is copied out.
+void ViewText801Again(benchmark::State& state) {
   const auto device = bench::MakeMode1Device();
   bench::RunRound(*device, Board());
   std::vector<char> out(64 * 1024);
@@ -83,7 +99,7 @@ void ViewText801(benchmark::State& state) {
   }
   state.counters["bytes"] = written;
 }
-BENCHMARK(ViewText801)->ComputeStatistics("min", Least);
+BENCHMARK(ViewText801Again)->ComputeStatistics("min", Least);
 
 void ViewPointer803(benchmark::State& state) {
   const auto device = bench::MakeMode1Device();

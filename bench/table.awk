@@ -65,7 +65,9 @@ END {
   budget = sprintf("%.0f", budget)
   reference("view build alone (GenJsonData, new round)", v["ViewBuild_us"])
   row("  instructions", sprintf("%.0fk", v["instructions_ViewBuilds"] / 1000), "", "", "count")
-  reference(sprintf("code 801, view as text (%d bytes)", v["ViewText801_bytes"]), v["ViewText801_us"])
+  reference(sprintf("code 801, view as text (%d bytes), first", v["ViewText801_bytes"]), \
+    v["ViewText801_us"])
+  reference("code 801 again, the text kept", v["ViewText801Again_us"])
   reference("code 803, view pointer", v["ViewPointer803_us"])
 
   # Live bytes through operator new, as the allocator sized the blocks.
@@ -78,6 +80,9 @@ END {
     (v["mode1_signals"] - v["mode1_30_signals"])), "", "", "")
   row("  allocator's bytes in use, chunk headers too", kib(v["mode1_device_malloc_bytes"]), "", \
     sprintf("%.2f", v["mode1_device_malloc_bytes"] / 32768), "info")
+  withText = v["mode1_device_new_bytes"] + v["mode1_view_text_new_bytes"]
+  target("memory per device, mode 1, with the 801 text kept", withText, kib(withText), 49152, \
+    "48 KiB", "")
   row(sprintf("memory per device, mode 1 (%d signals), view", v["mode1_30_signals"]), \
     kib(v["mode1_30_device_new_bytes"]), "", sprintf("%.2f", v["mode1_30_device_new_bytes"] / 32768), "info")
   row("memory per device, mode 1, host report rules", kib(v["mode1_report_rules_device_new_bytes"]), \

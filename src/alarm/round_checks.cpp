@@ -48,6 +48,9 @@ template <class Data, class Protocol, int SpNumber>
 void UniDataDevice<Data, Protocol, SpNumber>::CheckAnalogSignals() {
   this->GenJsonData();
   const std::lock_guard<std::mutex> lock(viewMutex_);
+  // The walk may add members to the view; a text kept from before would
+  // lack them.
+  viewText_.clear();
   OrderedMembers view(dataView_, aiSignalMap_.size());
   for (const auto& [label, signal] : aiSignalMap_) {
     const auto& [signalId, signalName] = signal;

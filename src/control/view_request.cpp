@@ -7,13 +7,12 @@
 #include "control/command_handlers.hpp"
 
 // GenJsonData takes viewMutex_ itself, so the lock is taken only after it.
+// The text is kept with the view and copied out under the same lock.
 int CopyViewText(ventaro& device, const IoRequest& request) {
   device.GenJsonData();
-  std::string text;
-  {
-    std::lock_guard<std::mutex> lock(device.viewMutex_);
-    text = Json::FastWriter().write(device.dataView_);
-  }
+  const std::lock_guard<std::mutex> lock(device.viewMutex_);
+  if (device.viewText_.empty()) device.viewText_ = Json::FastWriter().write(device.dataView_);
+  const std::string& text = device.viewText_;
   request.written = static_cast<int>(text.size());
   if (OutputRoom(request) < text.size()) return kRequestRefused;
   std::memcpy(request.out, text.data(), text.size());

@@ -74,5 +74,10 @@ class UniDataDevice : public Protocol {
   std::uint64_t viewRound_ = 0;
   std::mutex viewMutex_;
   Json::Value dataView_;
+  // The view as command 801 hands it out, written at the first 801 after the
+  // view last changed and handed out again until it changes: a host's
+  // northbound side asks far more often than rounds complete. Empty: not
+  // written yet. Guarded by viewMutex_ with the view.
+  std::string viewText_;
   std::map<std::string, std::pair<std::string, std::string>> aiSignalMap_;
 };

@@ -12,4 +12,7 @@ void ventaro::GenJsonData() {
   viewStamp_ = roundTime_;
   viewRound_ = roundsCompleted_;
   WriteDataView(data_, dataView_);
+  // Written again at the next 801, not here: round completion may still add
+  // members to the view in this round.
+  viewText_.clear();
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include <algorithm>
@@ -19,13 +20,12 @@ constexpr char kUntouched = '#';
 
 class ViewRequest : public DeviceFixture {
  protected:
-  // Completes a round and lets 801 bring the view up to date with it, then
-  // gives the view members of its own: no later request in the same round
+  // Completes a round and brings the view up to date with it, then gives
+  // the view members of its own: no later request in the same round
   // rebuilds it.
   void PrepareView() {
     ASSERT_TRUE(RunRound());
-    int ignored = 0;
-    device->DeviceIoControl(801, nullptr, 0, nullptr, 0, ignored);
+    device->GenJsonData();
     device->dataView_["运行模式"] = "自动";
     device->dataView_["室内温度"] = 21.5;
     device->dataView_["AlertArray"]["滤网寿命告警"] = false;
@@ -85,6 +85,32 @@ TEST_F(ViewRequest, TextIsWrittenUnderTheViewLock) {
   EXPECT_EQ(result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   held.unlock();
   EXPECT_EQ(result.get(), 0);
+}
+
+// The text is kept from the first 801 after a build and handed out again,
+// byte for byte, until the next round's build; a mode-1 round adds the
+// configured labels the view lacks after its build, and the text shows them.
+TEST_F(ViewRequest, TextIsKeptUntilTheNextBuildAndShowsWhatTheRoundAdded) {
+  device->aiSignalMap_["配置的模拟量"] = {"AI0000001X", "配置的模拟量"};
+  ASSERT_TRUE(RunRound());
+  ASSERT_EQ(Request(801, static_cast<int>(out.size())), 0);
+  const std::string first = OutText(static_cast<std::size_t>(written));
+  Json::Value shown;
+  ASSERT_TRUE(Json::Reader().parse(first, shown));
+  EXPECT_TRUE(shown.isMember("配置的模拟量") && shown["配置的模拟量"].isNull());
+  EXPECT_TRUE(first == Json::FastWriter().write(device->dataView_));
+
+  SetRegister(19, 250);
+  out.assign(out.size(), kUntouched);
+  ASSERT_EQ(Request(801, static_cast<int>(out.size())), 0);
+  EXPECT_TRUE(OutText(static_cast<std::size_t>(written)) == first);
+
+  ASSERT_TRUE(RunRound());
+  ASSERT_EQ(Request(801, static_cast<int>(out.size())), 0);
+  const std::string next = OutText(static_cast<std::size_t>(written));
+  ASSERT_TRUE(Json::Reader().parse(next, shown));
+  EXPECT_EQ(shown["室外温度"].asDouble(), 25.0);
+  EXPECT_TRUE(next == Json::FastWriter().write(device->dataView_));
 }
 
 TEST_F(ViewRequest, PointerNeedsRoomForAnAddress) {
