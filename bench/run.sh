@@ -21,6 +21,8 @@ echo "bench: instructions per round under callgrind..." >&2
 bash "$here/instruction_counts.sh" "$build" >>"$work/figures.txt"
 echo "bench: paced rounds on a 9600-baud pseudo-terminal pair (about 10 s)..." >&2
 bash "$here/wire_round.sh" "$build" 12 >>"$work/figures.txt"
+echo "bench: a site of 1,000 boards, 50 gateways of 20 on simulators here, 30 rounds at 1 s (about 45 s)..." >&2
+bash "$here/site_round.sh" "$build" 50 20 30 >>"$work/figures.txt"
 
 jq -r '.benchmarks[] | select(.aggregate_name == "min")
        | "\(.run_name)_us \(.cpu_time / (if .time_unit == "ns" then 1000 else 1 end))",

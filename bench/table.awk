@@ -99,5 +99,26 @@ END {
     sprintf("%.3f s", v["wire_round_max_s"]), "", \
     v["wire_realtime"] ? "real-time priority" : "normal priority")
 
+  siteBoards = v["site_boards"]
+  planned = v["site_rounds_planned"]
+  completed = v["site_rounds_completed"]
+  row(sprintf("site: %d boards on %d lines, 1 s interval, %.0f s", siteBoards, v["site_lines"], \
+    v["site_seconds"]), "", "", "", "")
+  target("  rounds completed of those planned", planned - completed + 1, \
+    sprintf("%d/%d", completed, planned), 1, "all", \
+    sprintf("  (%d failed)", v["site_rounds_failed"]), planned <= 0)
+  target("  round start lag, 99th percentile", v["site_lag_p99_ms"] + 0.001, \
+    sprintf("%.1f ms", v["site_lag_p99_ms"]), 100, "100 ms", \
+    sprintf("  (median %.1f ms)", v["site_lag_median_ms"]))
+  perRound = v["site_cpu_s"] * 1e6 / completed
+  target("  process CPU per board-round", perRound, sprintf("%.1f us", perRound), \
+    1.2 * v["site_single_cpu_per_round_us"], \
+    sprintf("%.1f us", 1.2 * v["site_single_cpu_per_round_us"]), \
+    sprintf("  (1.2 x single-board %.1f us; ratio %.2f)", v["site_single_cpu_per_round_us"], \
+      perRound / v["site_single_cpu_per_round_us"]))
+  perBoard = (v["site_rss_kb"] - v["site_one_rss_kb"]) * 1024 / (siteBoards - 1)
+  target("  resident memory per board above a site of one", perBoard, kib(perBoard), 65536, \
+    "64 KiB", sprintf("  (%.1f MiB in all)", v["site_rss_kb"] / 1024))
+
   printf "\nbench: %d of %d targets met\n", met, targets
 }

@@ -19,6 +19,7 @@ void Board::Enqueue(BoardCommand command) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (command.abandonsRound) ++abandoning_;
     commands_.push_back(std::move(command));
+    ++queued_;
     snapshot_.queuedCommands = commands_.size();
   }
   if (wakeLine_) wakeLine_();
@@ -27,11 +28,6 @@ void Board::Enqueue(BoardCommand command) {
 BoardSnapshot Board::Snapshot() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return snapshot_;
-}
-
-bool Board::HasCommands() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return !commands_.empty();
 }
 
 std::deque<BoardCommand> Board::TakeCommands(bool abandoningOnly) {
@@ -48,6 +44,7 @@ std::deque<BoardCommand> Board::TakeCommands(bool abandoningOnly) {
       commands_.pop_front();
     }
   }
+  queued_ = static_cast<int>(commands_.size());
   snapshot_.queuedCommands = commands_.size();
   return taken;
 }

@@ -106,7 +106,8 @@ class Board {
 
   // Called by the line.
   void Attach(std::function<void()> wakeLine) { wakeLine_ = std::move(wakeLine); }
-  bool HasCommands() const;
+  // Lock-free peeks for the steps of a round.
+  bool HasCommands() const { return queued_.load() > 0; }
   bool HasAbandoningCommand() const { return abandoning_.load() > 0; }
   std::deque<BoardCommand> TakeCommands(bool abandoningOnly);
   void RunCommands(vhost::ModbusTransport& line, bool abandoningOnly);
@@ -134,6 +135,7 @@ class Board {
 
   mutable std::mutex mutex_;  // guards what follows
   std::deque<BoardCommand> commands_;
+  std::atomic<int> queued_{0};
   std::atomic<int> abandoning_{0};
   BoardSnapshot snapshot_;
 };

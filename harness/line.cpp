@@ -152,8 +152,8 @@ void Line::RunRound(Board& board) {
 
   transport_->SelectUnit(board.Config().unit);
   RoundReport report = ::RunRound(board.Device(), *transport_, number, [this, &board] {
+    if (!board.HasCommands()) return false;
     board.RunCommands(*transport_, false);
-    transport_->SelectUnit(board.Config().unit);
     return board.HasAbandoningCommand();
   });
   // The master opens the line again at each request while it is absent.
