@@ -110,12 +110,12 @@ END {
   target("  round start lag, 99th percentile", v["site_lag_p99_ms"] + 0.001, \
     sprintf("%.1f ms", v["site_lag_p99_ms"]), 100, "100 ms", \
     sprintf("  (median %.1f ms)", v["site_lag_median_ms"]))
-  perRound = v["site_cpu_s"] * 1e6 / completed
+  perRound = (v["site_cpu_s"] - v["site_start_cpu_s"]) * 1e6 / (completed - siteBoards)
   target("  process CPU per board-round", perRound, sprintf("%.1f us", perRound), \
     1.2 * v["site_single_cpu_per_round_us"], \
     sprintf("%.1f us", 1.2 * v["site_single_cpu_per_round_us"]), \
-    sprintf("  (1.2 x single-board %.1f us; ratio %.2f)", v["site_single_cpu_per_round_us"], \
-      perRound / v["site_single_cpu_per_round_us"]))
+    sprintf("  (1.2 x one board alone at 1 s, %.1f us; ratio %.2f)", \
+      v["site_single_cpu_per_round_us"], perRound / v["site_single_cpu_per_round_us"]))
   perBoard = (v["site_rss_kb"] - v["site_one_rss_kb"]) * 1024 / (siteBoards - 1)
   target("  resident memory per board above a site of one", perBoard, kib(perBoard), 65536, \
     "64 KiB", sprintf("  (%.1f MiB in all)", v["site_rss_kb"] / 1024))
