@@ -1,7 +1,7 @@
-#include <iostream>
 #include <vector>
 
 #include "plugin/device_clock.hpp"
+#include "plugin/diagnostic_line.hpp"
 #include "plugin/ventaro_base.hpp"
 
 template <class Data, class Protocol, int SpNumber>
@@ -30,7 +30,7 @@ void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
   this->ruleValues_.reserve(this->ruleValues_.size() + ChecksOfARound());
   this->RunCheckThreshold();
   RunModeChecks();
-  std::cout << "rvSize is " << this->ruleValues_.size() << '\n' << std::flush;
+  WriteDiagnosticLine("rvSize is ", this->ruleValues_.size());
   this->alarmFlag_ = this->DoBatchCheckThreshold(this->ruleValues_) || this->alarmFlag_;
   this->SaveDeviceHistory(RecordBytes(), kRecordSize);
   std::vector<rule_value>().swap(this->ruleValues_);

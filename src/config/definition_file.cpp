@@ -2,12 +2,12 @@
 
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <iostream>
 #include <locale>
 #include <mutex>
 #include <string>
 
 #include "config/definition_text.hpp"
+#include "plugin/diagnostic_line.hpp"
 #include "plugin/ventaro_base.hpp"
 
 namespace {
@@ -79,16 +79,13 @@ void UniDataDevice<Data, Protocol, SpNumber>::LoadDefinitionFile(const std::stri
     }
     ForEachIniEntry(
         tree.get_child(kAlarmPart), [&](const std::string& label, const std::string& text) {
-          std::cout << "alarmSignalIdMap_ " << label << " : " << storeAlarm(label, text) << '\n'
-                    << std::flush;
+          WriteDiagnosticLine("alarmSignalIdMap_ ", label, " : ", storeAlarm(label, text));
         });
   }
 
-  std::cout << "AI " << this->DataId() << '\n' << std::flush;
+  WriteDiagnosticLine("AI ", this->DataId());
   for (const auto& [label, signal] : aiSignalMap_) {
-    std::cout << "first:" << label << " second:" << signal.first << " name:" << signal.second
-              << '\n'
-              << std::flush;
+    WriteDiagnosticLine("first:", label, " second:", signal.first, " name:", signal.second);
   }
 }
 

@@ -1,8 +1,8 @@
-#include <iostream>
 #include <string>
 
 #include "config/setting_number.hpp"
 #include "plugin/definition_search.hpp"
+#include "plugin/diagnostic_line.hpp"
 #include "plugin/interface_mode.hpp"
 #include "plugin/ventaro_base.hpp"
 
@@ -15,7 +15,7 @@ bool UniDataDevice<Data, Protocol, SpNumber>::InitSetting(const Json::Value& set
     const Json::Value& mode = appSetting["b_mode"];
     if (!mode.isNull()) {
       b_mode_ = SettingInt32(mode.asString());
-      std::cout << "InitSetting " << this->DataId() << " b_mode_:" << b_mode_ << '\n' << std::flush;
+      WriteDiagnosticLine("InitSetting ", this->DataId(), " b_mode_:", b_mode_);
     }
   }
 
@@ -24,10 +24,9 @@ bool UniDataDevice<Data, Protocol, SpNumber>::InitSetting(const Json::Value& set
       const std::string dataId = std::to_string(this->DataId());
       const std::string name = FindDefinitionFile(dataId, this->DeviceType());
       if (name.empty()) {
-        std::cout << "data_id:" << dataId << " model:" << this->DeviceType() << " b ini not found\n"
-                  << std::flush;
+        WriteDiagnosticLine("data_id:", dataId, " model:", this->DeviceType(), " b ini not found");
       }
-      std::cout << "parse ini/yaml filename:" << name << '\n' << std::flush;
+      WriteDiagnosticLine("parse ini/yaml filename:", name);
       if (!name.empty()) LoadDefinitionFile(name);
       break;
     }

@@ -1,6 +1,6 @@
-#include <iostream>
 #include <string>
 
+#include "plugin/diagnostic_line.hpp"
 #include "plugin/ventaro_base.hpp"
 
 namespace {
@@ -13,14 +13,14 @@ constexpr const char* kAlarmIdParts[] = {"NMAlarmID", "ID", "SignalNumber"};
 
 template <class Data, class Protocol, int SpNumber>
 void UniDataDevice<Data, Protocol, SpNumber>::LoadThresholdAlarmIds(const Json::Value& settings) {
-  std::cout << "here 1\n" << std::flush;
+  WriteDiagnosticLine("here 1");
   const Json::Value& thresholds = settings["thresholdSetting"];
   if (thresholds.isNull()) return;
-  std::cout << "here 2\n" << std::flush;
+  WriteDiagnosticLine("here 2");
 
   for (auto it = thresholds.begin(); it != thresholds.end(); ++it) {
     const std::string key = it.key().asString();
-    std::cout << "here " << key << '\n' << std::flush;
+    WriteDiagnosticLine("here ", key);
     const Json::Value& member = *it;
     if (!member.isObject()) continue;
 
@@ -31,16 +31,15 @@ void UniDataDevice<Data, Protocol, SpNumber>::LoadThresholdAlarmIds(const Json::
     for (const char* part : kAlarmIdParts) {
       const Json::Value& value = member[part];
       if (value.isNull()) {
-        std::cout << this->DataId() << ' ' << part << " is missing\n" << std::flush;
+        WriteDiagnosticLine(this->DataId(), ' ', part, " is missing");
       } else {
         alarmId += value.asString();
       }
       alarmId += ';';
     }
 
-    std::cout << "mobile:" << key << ':' << alarmId << " level:" << this->signalLevelMap_[key]
-              << " value:" << this->signalValueMap_[key] << '\n'
-              << std::flush;
+    WriteDiagnosticLine("mobile:", key, ':', alarmId, " level:", this->signalLevelMap_[key],
+                        " value:", this->signalValueMap_[key]);
     thresholdAlarmIdMap_[key] = alarmId;
   }
 }

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <array>
-#include <iostream>
 
 #include "control/command_handlers.hpp"
+#include "plugin/diagnostic_line.hpp"
 
 namespace {
 
@@ -42,6 +42,6 @@ CommandHandler HandlerFor(int code) {
 
 int ventaro::DeviceIoControl(int code, const void* in, int inLen, void* out, int outLen,
                              int& written) {
-  std::cout << "ventaro::DeviceIoControl " << code << '\n' << std::flush;
+  WriteDiagnosticLine("ventaro::DeviceIoControl ", code);
   return HandlerFor(code)(*this, IoRequest{code, in, inLen, out, outLen, written});
 }
