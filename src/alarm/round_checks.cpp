@@ -56,11 +56,12 @@ void UniDataDevice<Data, Protocol, SpNumber>::CheckAnalogSignals() {
     const auto& [signalId, signalName] = signal;
     const Json::Value* member = MemberFor(view, dataView_, label);
     if (member == nullptr || !member->isNumeric()) continue;
-    const std::optional<std::string> thresholdId = ThresholdSignalId(signalId);
-    if (!thresholdId) continue;
     const float value = member->asFloat();
-    this->CheckThreshold(*thresholdId, signalName, value, 1);
-    CheckAOReport(*thresholdId, signalId, value);
+    // An id too short for the threshold id gets no threshold check, but its
+    // own report settings still hold; it has no other rule to fall back on.
+    const std::optional<std::string> thresholdId = ThresholdSignalId(signalId);
+    if (thresholdId) this->CheckThreshold(*thresholdId, signalName, value, 1);
+    CheckAOReport(thresholdId.value_or(signalId), signalId, value);
   }
 }
 

@@ -12,8 +12,8 @@ struct IdReplacement {
 };
 inline constexpr std::array<IdReplacement, 2> kThresholdIdReplacements{{{3, '6'}, {8, '1'}}};
 
-// None for an id too short to carry both characters; such a signal is left
-// unchecked rather than filed under a wrong id.
+// None for an id too short to carry both characters; such a signal gets no
+// threshold check rather than one filed under a wrong id.
 inline std::optional<std::string> ThresholdSignalId(const std::string& signalId) {
   std::string derived = signalId;
   for (const IdReplacement& r : kThresholdIdReplacements) {

@@ -169,8 +169,9 @@ TEST_F(RoundDone, ModeOneSkipsLabelsWhoseValueIsNotANumber) {
   EXPECT_EQ(ArgAs<std::string>(*log.Named("CheckThreshold")[0], 0), "ABC6EFGH1J");
 }
 
-// The derived id needs a fourth and a ninth character.
-TEST_F(RoundDone, ModeOneSkipsSignalIdsTooShortForTheDerivedId) {
+// The derived id needs a fourth and a ninth character. A shorter id gets no
+// threshold check; its report check runs on its own settings alone.
+TEST_F(RoundDone, ModeOneSignalIdsTooShortForTheDerivedIdAreOnlyReported) {
   device->aiSignalMap_ = {
       {"a", {"", "空号"}},
       {"b", {"ABC", "三位"}},
@@ -178,13 +179,20 @@ TEST_F(RoundDone, ModeOneSkipsSignalIdsTooShortForTheDerivedId) {
       {"d", {"ABCDEFGHI", "九位"}},
   };
   for (const char* label : {"a", "b", "c", "d"}) viewed->nextView[label] = 1.0;
+  device->aoSettingMap_["ABC"].periodEnabled = true;
   device->aoSettingMap_["ABC6EFGH1"] = QZNVDevice::BAOSetting{};
 
   EXPECT_EQ(Complete(), "rvSize is 1\n");
-  EXPECT_EQ(log.Names(), Framed({"GenJsonData", "CheckThreshold"}));
+  ASSERT_EQ(log.Names(), Framed({"GenJsonData", "CheckAOReport", "CheckThreshold"}));
+  const vhost::HostCall& report = *log.Named("CheckAOReport")[0];
+  EXPECT_EQ(ArgAs<std::string>(report, 0), "ABC");
+  EXPECT_EQ(ArgAs<float>(report, 1), 1.0f);
   EXPECT_EQ(ArgAs<std::string>(*log.Named("CheckThreshold")[0], 0), "ABC6EFGH1");
-  EXPECT_EQ(device->aoSettingMap_.count("ABCDEFGHI"), 1u);
-  EXPECT_EQ(device->aoSettingMap_.size(), 2u);
+  // Only the nine-character id took a copy of its derived id's settings;
+  // the short ones made none.
+  std::vector<std::string> rules;
+  for (const auto& entry : device->aoSettingMap_) rules.push_back(entry.first);
+  EXPECT_EQ(rules, (std::vector<std::string>{"ABC", "ABC6EFGH1", "ABCDEFGHI"}));
 }
 
 TEST_F(RoundDone, ModeFiveEvaluatesTheFourTablesInOrder) {
