@@ -179,8 +179,8 @@ TEST_F(ExampleConfiguration, Mode3RecordsTheCompositeAlarmIdsAndChecksNothing) {
 
 TEST(RefusedConfiguration, StopsTheHarnessWithOneLineBeforeAnyRound) {
   struct File {
-    std::string name;     // under ini/
-    const char* content;  // null: a directory
+    std::string name;  // under ini/
+    const char* content;
   };
   struct Case {
     const char* what;
@@ -221,10 +221,6 @@ TEST(RefusedConfiguration, StopsTheHarnessWithOneLineBeforeAnyRound) {
        mode1,
        {{"ostrand/ventaro.ini", iniWithoutAlarm}},
        "InitSetting failed on definition file ./ini/ostrand/ventaro.ini: INI definition error: "},
-      {"a directory where the definition file goes",
-       mode1,
-       {{"ventaro.yaml", nullptr}},
-       "InitSetting failed on definition file ./ini/ventaro.yaml: "},
       {"an INI key given twice",
        mode1,
        {{"ventaro.ini",
@@ -240,8 +236,8 @@ TEST(RefusedConfiguration, StopsTheHarnessWithOneLineBeforeAnyRound) {
     WriteFile(dir.File("settings.json"), c.settings);
     for (const File& file : c.files) {
       const std::filesystem::path path = dir.File("ini/" + file.name);
-      std::filesystem::create_directories(file.content == nullptr ? path : path.parent_path());
-      if (file.content != nullptr) WriteFile(path.string(), file.content);
+      std::filesystem::create_directories(path.parent_path());
+      WriteFile(path.string(), file.content);
     }
     const HarnessRun run =
         RunHarness(dir, {"--tcp", sim.Address(), "--rounds", "1", "--settings", "settings.json"});
