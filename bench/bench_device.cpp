@@ -14,7 +14,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "alarm/threshold_signal_id.hpp"
 #include "board_defaults.hpp"
+#include "scratch_dir.hpp"
 
 namespace bench {
 namespace {
@@ -66,14 +68,6 @@ Json::Value Mode5Settings() {
   return settings;
 }
 
-std::string DerivedId(std::string id) {
-  if (id.size() > 8) {
-    id[3] = '6';
-    id[8] = '1';
-  }
-  return id;
-}
-
 }  // namespace
 
 std::vector<std::uint16_t> BoardRegisters() {
@@ -89,8 +83,10 @@ std::unique_ptr<ventaro> MakeMode1Device() {
 }
 
 std::unique_ptr<ventaro> MakeMode1Device(std::size_t signals) {
-  const ScratchWorkingDir site;
-  std::filesystem::create_directory(site.Path() / "ini");
+  const ScratchDir site("bench");
+  const InDirectory inSite(site.Path());
+  const std::filesystem::path ini = std::filesystem::path(site.Path()) / "ini";
+  std::filesystem::create_directory(ini);
   const YAML::Node shipped = YAML::LoadFile(VENTARO_EXAMPLES_DIR "/ini/ventaro.yaml");
   YAML::Node definitions;
   for (const auto& signal : shipped["AI"]) {
@@ -100,7 +96,7 @@ std::unique_ptr<ventaro> MakeMode1Device(std::size_t signals) {
   definitions["ALARM"] = shipped["ALARM"];
   YAML::Emitter text;
   text << definitions;
-  std::ofstream(site.Path() / "ini" / "ventaro.yaml") << text.c_str() << '\n';
+  std::ofstream(ini / "ventaro.yaml") << text.c_str() << '\n';
 
   auto device = std::make_unique<ventaro>();
   device->SetDataId(1);
@@ -133,7 +129,7 @@ void AddHostReportRules(ventaro& device) {
   rule.periodEnabled = true;
   rule.periodMinutes = 15;
   for (const auto& [label, signal] : device.aiSignalMap_) {
-    device.aoSettingMap_[DerivedId(signal.first)] = rule;
+    device.aoSettingMap_[ThresholdSignalId(signal.first).value_or(signal.first)] = rule;
   }
 }
 
@@ -163,18 +159,6 @@ QuietStdout::~QuietStdout() {
   std::fflush(stdout);
   dup2(saved_, STDOUT_FILENO);
   close(saved_);
-}
-
-ScratchWorkingDir::ScratchWorkingDir() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ventaro-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch dir");
-  path_ = pattern;
-  std::filesystem::current_path(path_);
-}
-
-ScratchWorkingDir::~ScratchWorkingDir() {
-  std::filesystem::current_path(previous_);
-  std::filesystem::remove_all(path_);
 }
 
 }  // namespace bench

@@ -43,18 +43,4 @@ class QuietStdout {
   int saved_ = -1;
 };
 
-// A scratch directory that is the working directory while the object lives.
-class ScratchWorkingDir {
- public:
-  ScratchWorkingDir();
-  ~ScratchWorkingDir();
-  ScratchWorkingDir(const ScratchWorkingDir&) = delete;
-  ScratchWorkingDir& operator=(const ScratchWorkingDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
-
 }  // namespace bench

@@ -10,6 +10,8 @@
 namespace bench {
 namespace {
 
+namespace call_name = vhost::call_name;
+
 template <class T>
 const T& ArgOf(const vhost::HostCall& call, std::size_t index) {
   return std::get<T>(call.args.at(index));
@@ -31,9 +33,9 @@ HostReplay::HostReplay(ventaro& device, const std::vector<std::uint16_t>& board)
   for (const vhost::HostCall& call : log.calls) {
     ventaro& d = device_;
     const std::string& name = call.name;
-    if (name == "RefreshStatus") {
+    if (name == call_name::kRefreshStatus) {
       calls_.emplace_back([&d] { d.QZNSPDevice::RefreshStatus(); });
-    } else if (name == "modbus_read_registers") {
+    } else if (name == call_name::kReadRegisters) {
       const int address = IntOf(call, 0);
       const int count = IntOf(call, 1);
       calls_.emplace_back([&d, this, address, count] {
@@ -41,14 +43,14 @@ HostReplay::HostReplay(ventaro& device, const std::vector<std::uint16_t>& board)
         d.TakeRequest();
         std::copy_n(board_.begin() + address, count, d.rxRegs_.begin());
       });
-    } else if (name == "SendSP") {
+    } else if (name == call_name::kSendSP) {
       calls_.emplace_back([&d, number = IntOf(call, 0), bytes = ArgOf<vhost::Bytes>(call, 1).data,
                            urgent = ArgOf<bool>(call, 3)] {
         d.QZNVDevice::SendSP(number, bytes.data(), static_cast<unsigned>(bytes.size()), urgent);
       });
-    } else if (name == "Reset") {
+    } else if (name == call_name::kReset) {
       calls_.emplace_back([&d] { d.QZNSPDevice::Reset(); });
-    } else if (name == "CheckThresholdBool") {
+    } else if (name == call_name::kCheckThresholdBool) {
       calls_.emplace_back([&d, level = IntOf(call, 0), signalId = ArgOf<std::string>(call, 1),
                            alarmId = ArgOf<std::string>(call, 2),
                            valueText = ArgOf<std::string>(call, 3),
@@ -57,19 +59,19 @@ HostReplay::HostReplay(ventaro& device, const std::vector<std::uint16_t>& board)
         d.CheckThresholdBool(level, signalId, alarmId, valueText, message, alarm,
                              static_cast<unsigned short>(seq));
       });
-    } else if (name == "CheckThreshold") {
+    } else if (name == call_name::kCheckThreshold) {
       calls_.emplace_back(
           [&d, signalId = ArgOf<std::string>(call, 0), signalName = ArgOf<std::string>(call, 1),
            value = ArgOf<float>(call, 2),
            kind = IntOf(call, 3)] { d.CheckThreshold(signalId, signalName, value, kind); });
-    } else if (name == "CheckAOReport") {
+    } else if (name == call_name::kCheckAOReport) {
       calls_.emplace_back(
           [&d, signalId = ArgOf<std::string>(call, 0), value = ArgOf<float>(call, 1)] {
             d.QZNVDevice::CheckAOReport(signalId, value);
           });
-    } else if (name == "DoBatchCheckThreshold") {
+    } else if (name == call_name::kDoBatchCheckThreshold) {
       calls_.emplace_back([&d] { d.DoBatchCheckThreshold(d.ruleValues_); });
-    } else if (name == "SaveDeviceHistory") {
+    } else if (name == call_name::kSaveDeviceHistory) {
       calls_.emplace_back([&d, bytes = ArgOf<vhost::Bytes>(call, 0).data] {
         d.SaveDeviceHistory(bytes.data(), static_cast<unsigned>(bytes.size()));
       });

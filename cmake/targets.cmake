@@ -28,7 +28,7 @@ add_library(vhost SHARED ${VHOST_SOURCES})
 target_include_directories(vhost PUBLIC ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vhost PUBLIC PkgConfig::JSONCPP Boost::headers PkgConfig::LIBMODBUS)
 
-foreach(dir harness simulator bench)
+foreach(dir common harness simulator bench)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir}-build)
   endif()

@@ -20,12 +20,8 @@ void AlarmMonitor::OnHostCall(const vhost::HostCall& call) {
     if (const std::optional<AlarmEvent> event = tracker_.Update(*report)) {
       Print(FormatAlarmEvent(*event));
     }
-    return;
-  }
-  if (call.name == "CheckAOReport" && call.args.size() == 2) {
-    const auto* signalId = std::get_if<std::string>(&call.args[0]);
-    const auto* value = std::get_if<float>(&call.args[1]);
-    if (signalId != nullptr && value != nullptr) Print(FormatValueReport(*signalId, *value));
+  } else if (const std::optional<ValueReport> value = ReadValueReport(call)) {
+    Print(FormatValueReport(value->signalId, value->value));
   }
 }
 

@@ -2,17 +2,16 @@
 
 namespace {
 
-constexpr std::size_t kAlarmArgs = 7;
-
+// The argument at i when the call has it and it is of kind T.
 template <class T>
 const T* ArgAt(const vhost::HostCall& call, std::size_t i) {
-  return std::get_if<T>(&call.args[i]);
+  return i < call.args.size() ? std::get_if<T>(&call.args[i]) : nullptr;
 }
 
 }  // namespace
 
 std::optional<AlarmReport> ReadAlarmReport(const vhost::HostCall& call) {
-  if (call.name != "CheckThresholdBool" || call.args.size() != kAlarmArgs) return std::nullopt;
+  if (call.name != vhost::call_name::kCheckThresholdBool) return std::nullopt;
   const auto* level = ArgAt<std::int64_t>(call, 0);
   const auto* first = ArgAt<std::string>(call, 1);
   const auto* id = ArgAt<std::string>(call, 2);
@@ -35,6 +34,14 @@ std::optional<AlarmReport> ReadAlarmReport(const vhost::HostCall& call) {
     report.value = *second;
   }
   return report;
+}
+
+std::optional<ValueReport> ReadValueReport(const vhost::HostCall& call) {
+  if (call.name != vhost::call_name::kCheckAOReport) return std::nullopt;
+  const auto* signalId = ArgAt<std::string>(call, 0);
+  const auto* value = ArgAt<float>(call, 1);
+  if (!signalId || !value) return std::nullopt;
+  return ValueReport{*signalId, *value};
 }
 
 std::optional<AlarmEvent> AlarmTracker::Update(const AlarmReport& report) {

@@ -29,6 +29,15 @@ struct AlarmReport {
 // The report a CheckThresholdBool call carries; nullopt for other calls.
 std::optional<AlarmReport> ReadAlarmReport(const vhost::HostCall& call);
 
+// An analog value the device reports through CheckAOReport.
+struct ValueReport {
+  std::string signalId;
+  float value = 0;
+};
+
+// The report a CheckAOReport call carries; nullopt for other calls.
+std::optional<ValueReport> ReadValueReport(const vhost::HostCall& call);
+
 struct AlarmEvent {
   enum class Kind { Raise, Clear };
   Kind kind;

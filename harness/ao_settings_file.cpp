@@ -10,6 +10,8 @@
 #include <limits>
 #include <variant>
 
+#include "one_line.hpp"
+
 namespace {
 
 using Setting = QZNVDevice::BAOSetting;
@@ -34,10 +36,9 @@ const Field* FieldNamed(const std::string& name) {
   return nullptr;
 }
 
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
+// The JSON library ends its report with a line break.
+std::string TrimmedLine(std::string text) {
+  text = OneLine(std::move(text));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -82,7 +83,7 @@ bool ReadAoSettingsFile(const std::string& path, AoSettingMap& settings, std::st
   Json::Value document;
   std::string problems;
   if (!Json::parseFromStream(builder, in, &document, &problems)) {
-    error = name + " is not valid JSON: " + OneLine(problems);
+    error = name + " is not valid JSON: " + TrimmedLine(problems);
     return false;
   }
   if (!document.isObject()) {

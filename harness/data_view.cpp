@@ -6,21 +6,22 @@
 #include <memory>
 #include <vector>
 
+#include "plugin/command_codes.hpp"
+
 namespace {
-constexpr int kViewText = 801;
 constexpr int kFirstBufferSize = 64 * 1024;
 }  // namespace
 
 std::string FetchDataView(QZNVDevice& device, std::string& problem) {
   std::vector<char> buffer(kFirstBufferSize);
   int written = 0;
-  int result = device.DeviceIoControl(kViewText, nullptr, 0, buffer.data(),
+  int result = device.DeviceIoControl(kCodeViewText, nullptr, 0, buffer.data(),
                                       static_cast<int>(buffer.size()), written);
   // The device tells how much room the text needs when the buffer is short.
   if (result == -1 && written > static_cast<int>(buffer.size())) {
     buffer.resize(static_cast<std::size_t>(written));
     written = 0;
-    result = device.DeviceIoControl(kViewText, nullptr, 0, buffer.data(),
+    result = device.DeviceIoControl(kCodeViewText, nullptr, 0, buffer.data(),
                                     static_cast<int>(buffer.size()), written);
   }
   if (result != 0 || written <= 0 || written > static_cast<int>(buffer.size())) return "null";

@@ -19,7 +19,7 @@ std::string LocalTimeText(std::int64_t seconds) {
 }  // namespace
 
 void HistoryRecorder::OnHostCall(const vhost::HostCall& call) {
-  if (call.name != "SaveDeviceHistory" || call.args.empty()) return;
+  if (call.name != vhost::call_name::kSaveDeviceHistory || call.args.empty()) return;
   // Loading a stored record runs the device's round completion, which asks
   // to store that record again under the current time. The history holds it
   // already; a second copy would date an old measurement to the restart.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "one_line.hpp"
 #include "site_config.hpp"
 
 namespace {
@@ -45,10 +46,7 @@ constexpr const char* kFooter =
 ParsedOptions Error(std::string text) {
   ParsedOptions parsed;
   parsed.status = ParsedOptions::Status::Error;
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
-  }
-  parsed.text = std::move(text);
+  parsed.text = OneLine(std::move(text));
   return parsed;
 }
 

@@ -6,12 +6,11 @@
 #include <exception>
 #include <string_view>
 
+#include "plugin/command_codes.hpp"
 #include "vhost/exchange.hpp"
 
 namespace {
 
-constexpr int kCodeWriteSingle = 206;
-constexpr int kCodeWriteMultiple = 210;
 // A code the device does not handle itself: it puts the outcome of its last
 // write into the output buffer before the host's handling.
 constexpr int kCodeWriteOutcome = 0;

@@ -10,14 +10,9 @@
 #include <fstream>
 #include <ios>
 
-namespace {
+#include "one_line.hpp"
 
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
+namespace {
 
 std::string SettingsName(const std::string& path) {
   return path.empty() ? "the empty settings document" : "settings file " + path;

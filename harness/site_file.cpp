@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "one_line.hpp"
 #include "site_config.hpp"
 
 namespace {
@@ -199,10 +200,7 @@ bool ReadSiteFile(const std::string& path, SiteConfig& site, std::string& error)
   try {
     ReadSite(path, site);
   } catch (const SiteError& e) {
-    error = e.text;
-    for (char& c : error) {
-      if (c == '\n') c = ' ';
-    }
+    error = OneLine(e.text);
     return false;
   }
   return true;

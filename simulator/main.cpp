@@ -7,6 +7,7 @@
 
 #include "board_image.hpp"
 #include "board_server.hpp"
+#include "one_line.hpp"
 #include "sim_options.hpp"
 #include "stop_signal.hpp"
 
@@ -15,10 +16,7 @@ namespace {
 enum ExitCode { kExitOk = 0, kExitLineLost = 1, kExitBadOptions = 2, kExitLineNotOpened = 4 };
 
 int Fail(int code, std::string reason) {
-  for (char& c : reason) {
-    if (c == '\n') c = ' ';
-  }
-  std::fprintf(stderr, "ventaro-sim: %s\n", reason.c_str());
+  std::fprintf(stderr, "ventaro-sim: %s\n", OneLine(std::move(reason)).c_str());
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "fault_plan.hpp"
+#include "one_line.hpp"
 
 namespace {
 
@@ -74,10 +75,7 @@ bool ParseUnits(const std::string& text, std::vector<int>& units) {
 
 ParsedSimOptions Error(std::string text) {
   ParsedSimOptions parsed;
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
-  }
-  parsed.text = std::move(text);
+  parsed.text = OneLine(std::move(text));
   return parsed;
 }
 

@@ -3,13 +3,16 @@
 #include <array>
 #include <vector>
 
+#include "alarm/threshold_signal_id.hpp"
 #include "plugin/command_codes.hpp"
 #include "plugin/device_clock.hpp"
+#include "plugin/interface_mode.hpp"
 
 namespace {
 
 // Interface modes that select checks, and one that selects nothing.
-constexpr std::array<std::int32_t, 4> kModes{{1, 3, 5, 0}};
+constexpr std::array<std::int32_t, 4> kModes{
+    {kModeDefinitionFile, kModeThresholdIds, kModeThresholdTables, 0}};
 
 constexpr std::array<int, 6> kDeviceCodes{{kCodeWriteSingle, kCodeWriteMultiple, kCodeJsonCommand,
                                            kCodeJsonSignalCommand, kCodeViewText,
@@ -48,15 +51,10 @@ QZNVDevice::BAOSetting ReportRule(FuzzInput& input) {
 }
 
 // The host keeps a report rule under the signal's id, or only under the id
-// the round derives from it (4th character 6, 9th character 1), which the
-// signal then starts from.
+// the round derives from it, which the signal then starts from.
 std::string ReportRuleKey(const std::string& id, std::uint8_t which) {
-  std::string key = id;
-  if ((which & 1) != 0 && key.size() >= 9) {
-    key[3] = '6';
-    key[8] = '1';
-  }
-  return key;
+  if ((which & 1) == 0) return id;
+  return ThresholdSignalId(id).value_or(id);
 }
 
 ThresholdTable& PickTable(ventaro& device, std::uint8_t which) {
@@ -86,12 +84,12 @@ void ConfigureChecks(ventaro& device, FuzzInput& input) {
     const std::string& label = labels[input.Byte() % labels.size()];
     const std::string id = input.Text(input.Byte() % 16);
     switch (device.b_mode_) {
-      case 1:
+      case kModeDefinitionFile:
         device.aiSignalMap_[label] = {id, label};
         device.alarmSignalIdMap_[label] = id;
         device.aoSettingMap_[ReportRuleKey(id, input.Byte())] = ReportRule(input);
         break;
-      case 5: {
+      case kModeThresholdTables: {
         const float threshold = input.Take<float>();
         const float recover = input.Take<float>();
         const std::uint8_t flags = input.Byte();

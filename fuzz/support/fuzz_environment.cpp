@@ -3,20 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <string>
-#include <system_error>
+#include <exception>
+#include <optional>
 
+#include "scratch_dir.hpp"
 #include "support/entry_guard.hpp"
 
 namespace {
 
-std::filesystem::path workDirectory;
-
-void RemoveWorkDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(workDirectory, ignored);
-}
+std::optional<ScratchDir> workDirectory;
 
 // The plug-in's diagnostic lines would cost more time than the runs.
 void SilenceStandardOutput() {
@@ -26,24 +21,17 @@ void SilenceStandardOutput() {
 }
 
 void MakeWorkDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ventaro-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) Finding("cannot make a scratch directory");
-  workDirectory = pattern;
-  std::atexit(&RemoveWorkDirectory);
+  try {
+    workDirectory.emplace("fuzz");
+  } catch (const std::exception&) {
+    Finding("cannot make a scratch directory");
+  }
 }
 
 }  // namespace
 
-const std::filesystem::path& WorkDirectory() {
-  return workDirectory;
-}
-
-InWorkDirectory::InWorkDirectory() : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(workDirectory);
-}
-
-InWorkDirectory::~InWorkDirectory() {
-  std::filesystem::current_path(previous_);
+std::filesystem::path WorkDirectory() {
+  return workDirectory->Path();
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

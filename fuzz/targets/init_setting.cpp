@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ventaro& device = fuzz.device;
   device.SetDataId(dataId);
   // The host may configure a device again; tables of modes 1 and 3 grow.
-  const InWorkDirectory hostDirectory;
+  const InDirectory hostDirectory(WorkDirectory());
   for (int call = 0; call < 2; ++call) {
     CallEntry([&] { device.InitSetting(settings); });
   }

@@ -10,6 +10,7 @@
 
 using vhost::BytesOf;
 using vhost::Record;
+namespace call_name = vhost::call_name;
 
 VDeviceInterface::~VDeviceInterface() = default;
 
@@ -21,7 +22,7 @@ std::string QZNVDevice::Get_Value(unsigned int, const std::string&) const {
 }
 
 int QZNVDevice::DeviceIoControl(int code, const void* in, int inLen, void*, int outLen, int&) {
-  Record(hostObserver_, "DeviceIoControl", code,
+  Record(hostObserver_, call_name::kDeviceIoControl, code,
          BytesOf(in, inLen > 0 ? static_cast<std::size_t>(inLen) : 0), inLen, outLen);
   return 0;
 }
@@ -41,7 +42,7 @@ bool QZNVDevice::IsSupportDevice(const std::string& model) const {
 }
 
 void QZNVDevice::SendSP(int number, const unsigned char* bytes, unsigned int length, bool urgent) {
-  Record(hostObserver_, "SendSP", number, BytesOf(bytes, length), length, urgent);
+  Record(hostObserver_, call_name::kSendSP, number, BytesOf(bytes, length), length, urgent);
 }
 
 void QZNVDevice::SendDelayData(int) {}
@@ -61,7 +62,7 @@ int QZNVDevice::RefreshStatus() {
 
 bool QZNVDevice::CheckThreshold(const std::string& signalId, const std::string& signalName,
                                 const float& value, int kind) {
-  Record(hostObserver_, "CheckThreshold", signalId, signalName, value, kind);
+  Record(hostObserver_, call_name::kCheckThreshold, signalId, signalName, value, kind);
   // The stand-in host has no limits of its own for analog signals: the check
   // is queued for the batch evaluation as a rule that is not in alarm.
   ruleValues_.push_back(rule_value{0, signalId, signalName, {}, {}, false});
@@ -71,24 +72,24 @@ bool QZNVDevice::CheckThreshold(const std::string& signalId, const std::string& 
 bool QZNVDevice::CheckThresholdBool(int level, const std::string& signalId,
                                     const std::string& alarmId, const std::string& valueText,
                                     const std::string& message, bool alarm, unsigned short seq) {
-  Record(hostObserver_, "CheckThresholdBool", level, signalId, alarmId, valueText, message, alarm,
-         static_cast<int>(seq));
+  Record(hostObserver_, call_name::kCheckThresholdBool, level, signalId, alarmId, valueText,
+         message, alarm, static_cast<int>(seq));
   ruleValues_.push_back(rule_value{level, signalId, alarmId, valueText, message, alarm});
   return alarm;
 }
 
 bool QZNVDevice::CheckAOReport(const std::string& signalId, float value) {
-  Record(hostObserver_, "CheckAOReport", signalId, value);
+  Record(hostObserver_, call_name::kCheckAOReport, signalId, value);
   return true;
 }
 
 bool QZNVDevice::DoBatchCheckThreshold(const std::vector<rule_value>& rules) {
-  Record(hostObserver_, "DoBatchCheckThreshold", rules.size());
+  Record(hostObserver_, call_name::kDoBatchCheckThreshold, rules.size());
   return std::any_of(rules.begin(), rules.end(), [](const rule_value& r) { return r.alarm; });
 }
 
 bool QZNVDevice::SaveDeviceHistory(const unsigned char* bytes, unsigned int length) {
-  Record(hostObserver_, "SaveDeviceHistory", BytesOf(bytes, length), length);
+  Record(hostObserver_, call_name::kSaveDeviceHistory, BytesOf(bytes, length), length);
   return true;
 }
 
@@ -96,13 +97,13 @@ QZNSPDevice::QZNSPDevice() = default;
 QZNSPDevice::~QZNSPDevice() = default;
 
 void QZNSPDevice::Reset() {
-  Record(hostObserver_, "Reset");
+  Record(hostObserver_, call_name::kReset);
 }
 bool QZNSPDevice::Init(std::weak_ptr<QZNController>, unsigned int, const Json::Value&) {
   return true;
 }
 int QZNSPDevice::RefreshStatus() {
-  Record(hostObserver_, "RefreshStatus");
+  Record(hostObserver_, call_name::kRefreshStatus);
   return 0;
 }
 int QZNSPDevice::process(unsigned char*, unsigned int) {
@@ -122,7 +123,7 @@ int QZNSPDevice::SendParityData(const unsigned char*, unsigned int, EnumParity) 
 }
 
 bool QZNSPDevice::OpenPort() {
-  Record(hostObserver_, "OpenPort");
+  Record(hostObserver_, call_name::kOpenPort);
   return line_ == nullptr || line_->Open();
 }
 
@@ -139,19 +140,19 @@ bool SPModbus::InitSetting(const Json::Value& settings) {
   if (hostObserver_ != nullptr) {
     Json::StreamWriterBuilder compact;
     compact["indentation"] = "";
-    Record(hostObserver_, "SPModbus::InitSetting", Json::writeString(compact, settings));
+    Record(hostObserver_, call_name::kInitSetting, Json::writeString(compact, settings));
   }
   return true;
 }
 
 int SPModbus::modbus_read_registers(int address, int count) {
-  Record(hostObserver_, "modbus_read_registers", address, count);
+  Record(hostObserver_, call_name::kReadRegisters, address, count);
   pending_ = vhost::ModbusRequest{vhost::ModbusRequest::Kind::ReadHolding, address, count, {}};
   return 0;
 }
 
 int SPModbus::modbus_write_register(int address, int value) {
-  Record(hostObserver_, "modbus_write_register", address, value);
+  Record(hostObserver_, call_name::kWriteRegister, address, value);
   pending_ = vhost::ModbusRequest{
       vhost::ModbusRequest::Kind::WriteSingle, address, 1, {static_cast<std::uint16_t>(value)}};
   return 0;
@@ -159,7 +160,7 @@ int SPModbus::modbus_write_register(int address, int value) {
 
 int SPModbus::modbus_write_registers(int address, int count, const unsigned short* values) {
   const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-  Record(hostObserver_, "modbus_write_registers", address, count,
+  Record(hostObserver_, call_name::kWriteRegisters, address, count,
          BytesOf(values, n * sizeof(unsigned short)));
   pending_ = vhost::ModbusRequest{vhost::ModbusRequest::Kind::WriteMultiple, address, count,
                                   std::vector<std::uint16_t>(values, values + n)};

@@ -55,7 +55,7 @@ class ExampleConfiguration : public ::testing::Test {
                             "--interval", "0", "--settings", kExamples + "/" + settings});
   }
 
-  TempDir dir;
+  ScratchDir dir;
   std::unique_ptr<Simulator> sim;
 };
 
@@ -230,7 +230,7 @@ TEST(RefusedConfiguration, StopsTheHarnessWithOneLineBeforeAnyRound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
     ASSERT_TRUE(sim.Ready());
     WriteFile(dir.File("settings.json"), c.settings);

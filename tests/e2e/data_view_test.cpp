@@ -154,7 +154,7 @@ class DataViewOfTheBoard : public ::testing::Test {
     ASSERT_TRUE(view.isObject()) << lines[0];
   }
 
-  TempDir dir;
+  ScratchDir dir;
   std::unique_ptr<Simulator> sim;
   HarnessRun run;
   Json::Value view;

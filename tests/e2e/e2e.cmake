@@ -4,7 +4,7 @@ file(GLOB E2E_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/support/*.cpp)
 add_executable(e2e_tests ${E2E_SOURCES})
 target_include_directories(e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(e2e_tests PRIVATE vhost PkgConfig::SQLITE3 GTest::gtest GTest::gtest_main)
+target_link_libraries(e2e_tests PRIVATE vhost ventaro_common GTest::gtest GTest::gtest_main)
 target_compile_definitions(e2e_tests PRIVATE
   VENTARO_HOST_PATH="$<TARGET_FILE:ventaro-host>"
   VENTARO_SIM_PATH="$<TARGET_FILE:ventaro-sim>"

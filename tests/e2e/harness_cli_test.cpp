@@ -38,7 +38,7 @@ TEST(HarnessCommandLine, RefusesWithAOneLineReasonAndItsExitStatus) {
       {{"--rtu", "/nonexistent/ttyUSB9"}, 4, "cannot open line rtu /nonexistent/ttyUSB9"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     WriteFile(dir.File("broken.json"), "{\"appSetting\": ");
     const HarnessRun run = RunHarness(dir, c.args);
     EXPECT_EQ(run.exitCode, c.status) << c.says;
@@ -50,7 +50,7 @@ TEST(HarnessCommandLine, RefusesWithAOneLineReasonAndItsExitStatus) {
 }
 
 TEST(HarnessCommandLine, HelpExplainsEveryOption) {
-  TempDir dir;
+  ScratchDir dir;
   const HarnessRun run = RunHarness(dir, {"--help"});
   EXPECT_EQ(run.exitCode, 0);
   for (const char* option : {"--plugin", "--tcp", "--rtu", "--baud", "--parity", "--unit",
@@ -73,7 +73,7 @@ bool WaitForRounds(const std::string& trace, std::size_t rounds) {
 TEST(HarnessStop, SigintOrSigtermEndsAnEndlessRunAfterTheRoundUnderWay) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
-    TempDir dir;
+    ScratchDir dir;
     Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
     ASSERT_TRUE(sim.Ready());
     ChildProcess::Launch launch;

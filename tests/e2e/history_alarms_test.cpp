@@ -79,7 +79,7 @@ bool WaitForRoundAt(const std::string& tracePath, int tenths) {
 }
 
 TEST(HistoryAndAlarms, AnAlarmRaisedAndClearedIsStoredRoundByRoundAndReloadedAtRestart) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string settings = dir.File("site.json");
   const std::string history = dir.File("history.db");
   const std::string trace = dir.File("trace.jsonl");
@@ -166,7 +166,7 @@ TEST(HistoryAndAlarms, AnAlarmRaisedAndClearedIsStoredRoundByRoundAndReloadedAtR
 }
 
 TEST(HistoryAndAlarms, TheExampleReportSettingsReportEachConfiguredSignalOnce) {
-  TempDir dir;
+  ScratchDir dir;
   std::filesystem::create_directory(dir.File("ini"));
   std::filesystem::copy_file(kExamples / "ini" / "ventaro.yaml", dir.File("ini/ventaro.yaml"));
   Simulator board(dir, {"--tcp", "127.0.0.1:0", "--scenario",
@@ -212,7 +212,7 @@ TEST(HistoryAndAlarms, UnusableHistoryOrReportSettingsStopTheHarnessWithOneLine)
       {{"--ao-settings", "notes.txt"}, 2, "report settings file notes.txt is not valid JSON"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     WriteFile(dir.File("notes.txt"), "site notes, not a database\n");
     std::vector<std::string> args{"--tcp", "127.0.0.1:9", "--rounds", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -224,7 +224,7 @@ TEST(HistoryAndAlarms, UnusableHistoryOrReportSettingsStopTheHarnessWithOneLine)
     EXPECT_EQ(ReadFile(dir.File("notes.txt")), "site notes, not a database\n");
   }
 
-  TempDir dir;
+  ScratchDir dir;
   const HarnessRun help = RunHarness(dir, {"--help"});
   for (const char* option : {"--history", "--alarms", "--ao-settings", "7 history database"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;

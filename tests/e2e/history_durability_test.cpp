@@ -41,7 +41,7 @@ std::vector<std::string> Reloaded(const std::vector<Json::Value>& trace) {
 }
 
 TEST(HistoryDurability, AKilledHostLeavesASoundDatabaseWithEveryRoundItTracedAsStored) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready()) << ReadFile(dir.File("sim.err"));
   const std::string history = dir.File("history.db");
@@ -86,7 +86,7 @@ TEST(HistoryDurability, AKilledHostLeavesASoundDatabaseWithEveryRoundItTracedAsS
 // kill during the wait, the trace shows nothing stored that the database
 // lacks.
 TEST(HistoryDurability, ARoundShowsAsStoredInTheTraceOnlyOnceItsRecordIsInTheDatabase) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready()) << ReadFile(dir.File("sim.err"));
   const std::string history = dir.File("history.db");

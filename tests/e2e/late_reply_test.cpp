@@ -111,7 +111,7 @@ const std::vector<std::string> kTwoQuickRounds = {
     "--rounds", "2", "--interval", "0", "--timeout", std::to_string(kTimeoutMs)};
 
 TEST(LateReply, OnTcpTheConnectionIsMadeAnew) {
-  TempDir dir;
+  ScratchDir dir;
   const auto registers = PatternedRegisters();
   LateBoard board(registers);
   std::vector<std::string> args{"--tcp", board.ListenTcp()};
@@ -120,7 +120,7 @@ TEST(LateReply, OnTcpTheConnectionIsMadeAnew) {
 }
 
 TEST(LateReply, OnRtuTheLineIsLeftToFallQuietAndFlushed) {
-  TempDir dir;
+  ScratchDir dir;
   PtyPair pty(dir);
   ASSERT_TRUE(pty.Ready());
   const auto registers = PatternedRegisters();

@@ -36,7 +36,7 @@ class LineFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LineFault, CostsOnlyTheRoundThatMeetsIt) {
   const FaultCase& c = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   const auto registers = PatternedRegisters();
   WriteFile(dir.File("board.json"), ScenarioJson(registers));
   const int block = kRoundReads.at(c.failingRead).address;

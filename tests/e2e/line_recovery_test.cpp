@@ -42,7 +42,7 @@ void ExpectWholeRoundsOnly(const HarnessRun& run, std::size_t completed, std::si
 class BoardAway : public ::testing::TestWithParam<LineKind> {};
 
 TEST_P(BoardAway, SilentForThreeRoundsThenTheRoundsCompleteAgain) {
-  TempDir dir;
+  ScratchDir dir;
   SimulatedLine line(dir, GetParam().rtu, {"--fault", "silent:0:2-4"});
   ASSERT_TRUE(line.Ready()) << line.BoardErr();
   std::vector<std::string> args = line.HostArgs();
@@ -68,7 +68,7 @@ TEST_P(BoardAway, SilentForThreeRoundsThenTheRoundsCompleteAgain) {
 }
 
 TEST_P(BoardAway, SwitchedOffAndOnTheHarnessResumesWithoutARestart) {
-  TempDir dir;
+  ScratchDir dir;
   SimulatedLine line(dir, GetParam().rtu, {});
   ASSERT_TRUE(line.Ready()) << line.BoardErr();
   std::vector<std::string> args = line.HostArgs();

@@ -55,7 +55,7 @@ std::vector<Arrival> ReadArrivals(int fd, std::size_t expected, std::chrono::mil
 TEST(LineTiming, APacedBoardSendsEachCharacterWhenTheLineWould) {
   for (const SerialCase& line : kPacedCases) {
     SCOPED_TRACE(line.baud);
-    TempDir dir;
+    ScratchDir dir;
     PtyPair pty(dir);
     ASSERT_TRUE(pty.Ready());
     Simulator sim(dir, {"--rtu", pty.BoardSide(), "--baud", std::to_string(line.baud), "--parity",
@@ -146,7 +146,7 @@ TEST(LineTiming, AnRtuMasterKeepsTheSilenceThatEndsAFrame) {
   };
   for (const GapCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.line.baud) + c.line.parity);
-    TempDir dir;
+    ScratchDir dir;
     PtyPair pty(dir);
     ASSERT_TRUE(pty.Ready());
     TimedBoard board(pty.BoardSide(), c.line);
@@ -172,7 +172,7 @@ TEST(LineTiming, AnRtuMasterKeepsTheSilenceThatEndsAFrame) {
 }
 
 TEST(LineTiming, OnlyASerialLineIsPaced) {
-  TempDir dir;
+  ScratchDir dir;
   ChildProcess::Launch launch;
   launch.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0", "--pace"};
   launch.stdoutPath = dir.File("out");

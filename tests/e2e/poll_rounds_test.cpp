@@ -24,7 +24,7 @@ class PollRounds : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(PollRounds, EachRoundReadsTheBoardIntoTheRecord) {
   const LineCase& c = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   const auto registers = PatternedRegisters();
   WriteFile(dir.File("board.json"), ScenarioJson(registers));
   const std::string unit = std::to_string(c.unit);
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PollRounds,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PollRoundsOnTcp, ABoardOfAnotherUnitAnswersWithAnException) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--unit", "7"});
   ASSERT_TRUE(sim.Ready());
   const HarnessRun run =
@@ -92,7 +92,7 @@ TEST(PollRoundsOnTcp, ABoardOfAnotherUnitAnswersWithAnException) {
 }
 
 TEST(PollRoundsOnTcp, RoundsStartOneIntervalApart) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready());
   const HarnessRun run =

@@ -38,7 +38,7 @@ class RegisterWrites : public ::testing::Test {
     return RunHarness(dir, args);
   }
 
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim{dir, {"--tcp", "127.0.0.1:0"}};
 };
 
@@ -133,7 +133,7 @@ TEST_F(RegisterWrites, TheLastRegisterOfTheBoardTakesAWriteAndOneFailureSpoilsTh
 }
 
 TEST(RegisterWritesOnRtu, AreAcknowledgedAndShowInTheNextView) {
-  TempDir dir;
+  ScratchDir dir;
   PtyPair pty(dir);
   ASSERT_TRUE(pty.Ready()) << ReadFile(dir.File("socat.err"));
   Simulator sim(dir, {"--rtu", pty.BoardSide(), "--unit", "7"});
@@ -152,7 +152,7 @@ TEST(RegisterWritesOnRtu, AreAcknowledgedAndShowInTheNextView) {
 }
 
 TEST(RegisterWritesWithoutABoard, AreNeverSentWhenNoRoundCompletes) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--unit", "7"});
   ASSERT_TRUE(sim.Ready());
   const HarnessRun run = RunHarness(dir, {"--tcp", sim.Address(), "--unit", "3", "--rounds", "2",
@@ -165,7 +165,7 @@ TEST(RegisterWritesWithoutABoard, AreNeverSentWhenNoRoundCompletes) {
 }
 
 TEST(RegisterWriteCommandLine, HelpExplainsTheWritesAndBadOnesAreRefused) {
-  TempDir dir;
+  ScratchDir dir;
   const HarnessRun help = RunHarness(dir, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* text : {"--write ADDR=VALUE", "--write-multi ADDR=V1,V2,...", "6 a write"}) {

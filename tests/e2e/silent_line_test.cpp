@@ -36,7 +36,7 @@ class DeafListener {
 constexpr double kTimeoutSeconds = 0.15;
 
 TEST(SilentLine, TcpRoundsFailOnTheirFirstReadAndTheHarnessGoesOn) {
-  TempDir dir;
+  ScratchDir dir;
   DeafListener deaf;
   ASSERT_TRUE(deaf.Ready());
   const HarnessRun run = RunHarness(
@@ -50,7 +50,7 @@ TEST(SilentLine, TcpRoundsFailOnTheirFirstReadAndTheHarnessGoesOn) {
 }
 
 TEST(SilentLine, RtuRoundsWithNoBoardOnThePtyFailAndTheHarnessGoesOn) {
-  TempDir dir;
+  ScratchDir dir;
   PtyPair pty(dir);
   ASSERT_TRUE(pty.Ready());
   const HarnessRun run = RunHarness(

@@ -10,7 +10,7 @@ namespace e2e {
 namespace {
 
 TEST(SimulatorFaults, EachFaultCountsTheRequestsToItsBlockAndTheFirstGivenActs) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--set", "5=55", "--set", "6=66", "--set", "7=77",
                       "--fault", "exception=2:5:2-3", "--fault", "exception=6:5:3-4", "--fault",
                       "exception=3:7:2", "--fault", "exception=4:any:9-"});
@@ -65,7 +65,7 @@ TEST(SimulatorFaults, RefusesBadFaultsWithOneLine) {
       {"drop:39", true, "drop needs a TCP line"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     ChildProcess::Launch launch;
     launch.argv = {SimulatorPath(), c.rtu ? "--rtu" : "--tcp",
                    c.rtu ? dir.File("no-such-tty") : "127.0.0.1:0", "--fault", c.fault};

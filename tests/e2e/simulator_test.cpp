@@ -15,7 +15,7 @@ namespace {
 using Client = ModbusClient;
 
 TEST(Simulator, StartValuesAreDefaultsThenTheScenarioThenEachSet) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.File("s.json"),
             R"({"description": "x", "registers": {"19": -50, "20": "0x0200", "17": 8192}})");
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--scenario", dir.File("s.json"), "--set", "20=7",
@@ -31,7 +31,7 @@ TEST(Simulator, StartValuesAreDefaultsThenTheScenarioThenEachSet) {
 }
 
 TEST(Simulator, AnswersTheBoardsFunctionCodesOnly) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready());
   Client client(sim.Address());
@@ -52,7 +52,7 @@ TEST(Simulator, AnswersTheBoardsFunctionCodesOnly) {
 }
 
 TEST(Simulator, ServesClientsOneAfterAnother) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready());
   {
@@ -78,7 +78,7 @@ TEST(Simulator, OnASerialLineSkipsFramesForOtherUnitsAndAnswersTheNext) {
   };
   for (const bool paced : {false, true}) {
     SCOPED_TRACE(paced ? "paced" : "not paced");
-    TempDir dir;
+    ScratchDir dir;
     PtyPair pty(dir);
     ASSERT_TRUE(pty.Ready());
     std::vector<std::string> args{"--rtu", pty.BoardSide(), "--set", "5=55"};
@@ -116,7 +116,7 @@ TEST(Simulator, OnASerialLineSkipsFramesForOtherUnitsAndAnswersTheNext) {
 
 TEST(Simulator, StopsCleanlyOnSigintAndSigterm) {
   for (int signal : {SIGINT, SIGTERM}) {
-    TempDir dir;
+    ScratchDir dir;
     ChildProcess::Launch launch;
     launch.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
     ChildProcess sim(launch);
@@ -148,7 +148,7 @@ TEST(Simulator, RefusesBadStartValuesWithOneLine) {
       {"{\"registers\": {\"five\": 1}}", nullptr, "register 'five'"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     ChildProcess::Launch launch;
     launch.argv = {SimulatorPath(), "--tcp", "127.0.0.1:0"};
     if (c.scenario != nullptr) {
@@ -170,7 +170,7 @@ TEST(Simulator, RefusesBadStartValuesWithOneLine) {
 TEST(Simulator, ShippedScenariosLoad) {
   int loaded = 0;
   for (const auto& entry : std::filesystem::directory_iterator(VENTARO_SCENARIOS_DIR)) {
-    TempDir dir;
+    ScratchDir dir;
     Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--scenario", entry.path().string()});
     EXPECT_TRUE(sim.Ready()) << entry.path() << ": " << ReadFile(dir.File("sim.err"));
     ++loaded;

@@ -30,7 +30,7 @@ ModbusRequest ReadOf(int address, int count) {
 }
 
 TEST(LibmodbusTransport, ReadsAndWritesReachTheBoardsRegisters) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--set", "4096=0xBEEF", "--set", "4097=7"});
   ASSERT_TRUE(sim.Ready());
   vhost::LibmodbusTransport line(TcpLine(sim.Address()));
@@ -61,7 +61,7 @@ TEST(LibmodbusTransport, ReadsAndWritesReachTheBoardsRegisters) {
 }
 
 TEST(LibmodbusTransport, AnExceptionReplyCarriesItsCodeAndTheLineStaysInStep) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--set", "0=3"});
   ASSERT_TRUE(sim.Ready());
   vhost::LibmodbusTransport line(TcpLine(sim.Address()));
@@ -81,7 +81,7 @@ TEST(LibmodbusTransport, AnExceptionReplyCarriesItsCodeAndTheLineStaysInStep) {
 }
 
 TEST(LibmodbusTransport, ALostConnectionIsReportedAndTheLineReopensWhenTheBoardIsBack) {
-  TempDir dir;
+  ScratchDir dir;
   auto sim = std::make_unique<Simulator>(dir, std::vector<std::string>{"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim->Ready());
   const std::string address = sim->Address();

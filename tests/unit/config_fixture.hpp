@@ -1,11 +1,12 @@
 #pragma once
 #include <json/reader.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "scratch_dir.hpp"
 #include "support/device_fixture.hpp"
 
 namespace config_test {
@@ -16,16 +17,12 @@ class ConfigFixture : public test_support::DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
-    previous_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ventaro-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
+    site_.emplace("config");
+    inSite_.emplace(site_->Path());
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
+    inSite_.reset();
+    site_.reset();
     DeviceFixture::TearDown();
   }
 
@@ -35,8 +32,8 @@ class ConfigFixture : public test_support::DeviceFixture {
     std::ofstream(path, std::ios::binary) << text;
   }
 
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
+  std::optional<ScratchDir> site_;
+  std::optional<InDirectory> inSite_;
 };
 
 inline Json::Value ParseJson(const std::string& text) {

@@ -16,6 +16,26 @@ struct Bytes {
 // trace can show floats and texts as the plug-in passed them.
 using HostArg = std::variant<bool, std::int64_t, float, std::string, Bytes>;
 
+// The names under which the stand-in records each host operation. The trace
+// shows them, and the harness, the bench replay and the alarm states dispatch
+// on them: a name is spelt here once.
+namespace call_name {
+inline constexpr const char* kDeviceIoControl = "DeviceIoControl";
+inline constexpr const char* kSendSP = "SendSP";
+inline constexpr const char* kCheckThreshold = "CheckThreshold";
+inline constexpr const char* kCheckThresholdBool = "CheckThresholdBool";
+inline constexpr const char* kCheckAOReport = "CheckAOReport";
+inline constexpr const char* kDoBatchCheckThreshold = "DoBatchCheckThreshold";
+inline constexpr const char* kSaveDeviceHistory = "SaveDeviceHistory";
+inline constexpr const char* kReset = "Reset";
+inline constexpr const char* kRefreshStatus = "RefreshStatus";
+inline constexpr const char* kOpenPort = "OpenPort";
+inline constexpr const char* kInitSetting = "SPModbus::InitSetting";
+inline constexpr const char* kReadRegisters = "modbus_read_registers";
+inline constexpr const char* kWriteRegister = "modbus_write_register";
+inline constexpr const char* kWriteRegisters = "modbus_write_registers";
+}  // namespace call_name
+
 struct HostCall {
   std::string name;
   std::vector<HostArg> args;

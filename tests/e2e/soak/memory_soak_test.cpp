@@ -17,7 +17,7 @@ constexpr long kLastRound = 10000;
 constexpr double kAllowedGrowth = 0.05;
 
 TEST(MemorySoak, TenThousandStoredRoundsLeaveTheResidentMemoryAsAfterTheFirstThousand) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready()) << ReadFile(dir.File("sim.err"));
   const std::string history = dir.File("history.db");

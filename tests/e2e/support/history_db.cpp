@@ -1,6 +1,6 @@
 #include "support/history_db.hpp"
 
-#include <sqlite3.h>
+#include "sqlite_probe.hpp"
 
 namespace e2e {
 
@@ -17,46 +17,31 @@ std::string Hex(const void* bytes, int length) {
 
 std::vector<StoredRow> StoredRows(const std::string& path) {
   std::vector<StoredRow> rows;
-  sqlite3* db = nullptr;
-  sqlite3_stmt* select = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT data_id, record FROM device_history ORDER BY id", -1, &select,
-                         nullptr) == SQLITE_OK) {
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      rows.push_back({sqlite3_column_int64(select, 0),
-                      Hex(sqlite3_column_blob(select, 1), sqlite3_column_bytes(select, 1))});
-    }
+  const SqliteProbe db(path, SqliteProbe::Access::kReadOnly);
+  const auto found = db.Rows("SELECT data_id, record FROM device_history ORDER BY id");
+  for (const SqliteProbe::Row& row : found.value_or(std::vector<SqliteProbe::Row>{})) {
+    rows.push_back({std::stoll(row[0]), Hex(row[1].data(), static_cast<int>(row[1].size()))});
   }
-  sqlite3_finalize(select);
-  sqlite3_close_v2(db);
   return rows;
 }
 
 std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* check = nullptr;
+  const SqliteProbe db(path, SqliteProbe::Access::kReadOnly);
+  const auto found = db.Rows("PRAGMA integrity_check");
+  if (!found) return "cannot check: " + db.Error();
   std::string verdict;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK) {
-    verdict = std::string("cannot check: ") + sqlite3_errmsg(db);
-  }
-  while (check != nullptr && sqlite3_step(check) == SQLITE_ROW) {
+  for (const SqliteProbe::Row& row : *found) {
     if (!verdict.empty()) verdict += "; ";
-    verdict += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    verdict += row[0];
   }
-  sqlite3_finalize(check);
-  sqlite3_close_v2(db);
   return verdict;
 }
 
-HistoryWriteLock::HistoryWriteLock(const std::string& path) {
-  held_ = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-          sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+HistoryWriteLock::HistoryWriteLock(const std::string& path)
+    : db_(path), held_(db_.Run("BEGIN IMMEDIATE")) {}
 
 HistoryWriteLock::~HistoryWriteLock() {
-  if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close_v2(db_);
+  if (held_) db_.Run("ROLLBACK");
 }
 
 }  // namespace e2e

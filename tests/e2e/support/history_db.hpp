@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "sqlite_probe.hpp"
 
 namespace e2e {
 
@@ -33,8 +33,8 @@ class HistoryWriteLock {
   bool Held() const { return held_; }
 
  private:
-  sqlite3* db_ = nullptr;
-  bool held_ = false;
+  SqliteProbe db_;
+  bool held_;
 };
 
 }  // namespace e2e

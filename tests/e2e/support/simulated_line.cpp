@@ -2,7 +2,7 @@
 
 namespace e2e {
 
-SimulatedLine::SimulatedLine(const TempDir& dir, bool rtu, std::vector<std::string> simArgs)
+SimulatedLine::SimulatedLine(const ScratchDir& dir, bool rtu, std::vector<std::string> simArgs)
     : dir_(dir), simArgs_(std::move(simArgs)) {
   std::vector<std::string> args = simArgs_;
   if (rtu) {

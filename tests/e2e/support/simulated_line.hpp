@@ -13,7 +13,7 @@ namespace e2e {
 // is switched off and on.
 class SimulatedLine {
  public:
-  SimulatedLine(const TempDir& dir, bool rtu, std::vector<std::string> simArgs);
+  SimulatedLine(const ScratchDir& dir, bool rtu, std::vector<std::string> simArgs);
   bool Ready() const { return sim_ != nullptr && sim_->Ready(); }
   // --tcp HOST:PORT or --rtu DEVICE.
   std::vector<std::string> HostArgs() const;
@@ -25,7 +25,7 @@ class SimulatedLine {
   std::string BoardErr() const;
 
  private:
-  const TempDir& dir_;
+  const ScratchDir& dir_;
   std::vector<std::string> simArgs_;
   std::unique_ptr<PtyPair> pty_;
   std::unique_ptr<Simulator> sim_;

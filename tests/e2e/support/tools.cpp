@@ -24,7 +24,7 @@ std::string SimulatorPath() {
   return VENTARO_SIM_PATH;
 }
 
-Simulator::Simulator(const TempDir& dir, std::vector<std::string> args) {
+Simulator::Simulator(const ScratchDir& dir, std::vector<std::string> args) {
   ChildProcess::Launch launch;
   launch.argv = {SimulatorPath()};
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
@@ -38,7 +38,7 @@ int Simulator::Stop() {
   return process_->Wait(5s);
 }
 
-PtyPair::PtyPair(const TempDir& dir)
+PtyPair::PtyPair(const ScratchDir& dir)
     : boardSide_(dir.File("board-tty")), hostSide_(dir.File("host-tty")) {
   ChildProcess::Launch launch;
   launch.argv = {"/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + boardSide_,
@@ -56,7 +56,8 @@ PtyPair::PtyPair(const TempDir& dir)
   }
 }
 
-BackgroundHarness::BackgroundHarness(const TempDir& dir, std::vector<std::string> args, Trace trace)
+BackgroundHarness::BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args,
+                                     Trace trace)
     : tracePath_(dir.File("trace.jsonl")), diagPath_(dir.File("diag.txt")) {
   std::filesystem::remove(tracePath_);
   std::filesystem::remove(diagPath_);
@@ -124,7 +125,7 @@ HarnessRun BackgroundHarness::Stop(std::chrono::milliseconds limit) {
   return Finish(limit);
 }
 
-HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
+HarnessRun RunHarness(const ScratchDir& dir, std::vector<std::string> args,
                       std::chrono::milliseconds limit) {
   return BackgroundHarness(dir, std::move(args)).Finish(limit);
 }

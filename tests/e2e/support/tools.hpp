@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 class Simulator {
  public:
   // Extra arguments follow the line option; the address it reports is kept.
-  Simulator(const TempDir& dir, std::vector<std::string> args);
+  Simulator(const ScratchDir& dir, std::vector<std::string> args);
   bool Ready() const { return !address_.empty(); }
   const std::string& Address() const { return address_; }
   // SIGTERM, then the exit status.
@@ -33,7 +33,7 @@ class Simulator {
 // comes out of the other, with the serial line's settings ignored.
 class PtyPair {
  public:
-  explicit PtyPair(const TempDir& dir);
+  explicit PtyPair(const ScratchDir& dir);
   bool Ready() const { return ready_; }
   const std::string& BoardSide() const { return boardSide_; }
   const std::string& HostSide() const { return hostSide_; }
@@ -60,7 +60,8 @@ struct HarnessRun {
 class BackgroundHarness {
  public:
   enum class Trace { Kept, None };
-  BackgroundHarness(const TempDir& dir, std::vector<std::string> args, Trace trace = Trace::Kept);
+  BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args,
+                    Trace trace = Trace::Kept);
   bool Started() const { return process_->Started(); }
   pid_t Pid() const { return process_->Pid(); }
   // Standard error so far: the status line of every round ended.
@@ -89,7 +90,7 @@ class BackgroundHarness {
 };
 
 // Runs ventaro-host with the arguments, plus --trace and --diag into dir.
-HarnessRun RunHarness(const TempDir& dir, std::vector<std::string> args,
+HarnessRun RunHarness(const ScratchDir& dir, std::vector<std::string> args,
                       std::chrono::milliseconds limit = 30s);
 
 // VmRSS of a running process in kB, from /proc; -1 when it cannot be read.
