@@ -1,7 +1,7 @@
 // Instructions per round, counted by callgrind: unlike time, the count does
 // not depend on what else the machine runs. Each kind of work runs a fixed
 // number of times inside a function of its own, whose inclusive count
-// wire_round's sibling script reads back.
+// instruction_counts.sh reads back.
 #include <cstdio>
 #include <vector>
 

@@ -4,6 +4,8 @@
 #include "acquisition/data_record.hpp"
 #include "plugin/command_codes.hpp"
 
+namespace acquisition {
+
 // One poll read: the tag held in tab_ while it is outstanding, the holding
 // registers it covers and where they land in the record.
 struct BlockRow {
@@ -81,8 +83,4 @@ static_assert(RegisterOffset(4096) == 164 && RegisterOffset(4107) == 186 &&
                   RegisterOffset(1284) == 162 && RegisterOffset(24) == -1,
               "unit and meter pages land where the host's record expects them");
 
-// Reads a polled register's word from the record. reg must be in the plan;
-// view and alarm tables check that at compile time.
-inline std::uint16_t RegisterValue(const ventaro_Data_t& record, int reg) {
-  return RecordWord(record, RegisterOffset(reg));
-}
+}  // namespace acquisition

@@ -6,7 +6,8 @@ namespace {
 // A multiple-register write is acknowledged with the function code in word 0.
 constexpr std::int32_t kWriteMultipleFunction = 16;
 
-void StoreBlock(ventaro_Data_t& record, const BlockRow& block, const std::uint16_t* words) {
+void StoreBlock(ventaro_Data_t& record, const acquisition::BlockRow& block,
+                const std::uint16_t* words) {
   std::memcpy(reinterpret_cast<unsigned char*>(&record) + block.offset, words,
               static_cast<std::size_t>(block.count) * sizeof(std::uint16_t));
 }
@@ -14,32 +15,32 @@ void StoreBlock(ventaro_Data_t& record, const BlockRow& block, const std::uint16
 
 int ventaro::RefreshStatus() {
   QZNSPDevice::RefreshStatus();
-  const BlockRow& first = kBlockPlan.front();
+  const acquisition::BlockRow& first = acquisition::kBlockPlan.front();
   tab_ = first.tag;
   modbus_read_registers(first.firstRegister, first.count);
   return 1;
 }
 
 int ventaro::process_payload(tab_type, unsigned int) {
-  if (const BlockRow* block = BlockForTag(tab_)) {
+  if (const acquisition::BlockRow* block = acquisition::BlockForTag(tab_)) {
     StoreBlock(data_, *block, rxRegs_.data());
-    if (block->tag == kLastBlockTag) {
+    if (block->tag == acquisition::kLastBlockTag) {
       RoundDone();
       return 0;
     }
-    const BlockRow& next = block[1];
+    const acquisition::BlockRow& next = block[1];
     tab_ = next.tag;
     modbus_read_registers(next.firstRegister, next.count);
     return 1;
   }
   // Acknowledged words are compared as unsigned 16-bit values.
   auto word = [this](int i) { return static_cast<std::int32_t>(rxRegs_[i]); };
-  if (tab_ == kWriteSingleAckTag) {
+  if (tab_ == acquisition::kWriteSingleAckTag) {
     writeResult_ = word(0) == expectedEcho_ ? kWriteMatched : kWriteMismatched;
     Reset();
     return 0;
   }
-  if (tab_ == kWriteMultipleAckTag) {
+  if (tab_ == acquisition::kWriteMultipleAckTag) {
     const bool matched = word(0) == kWriteMultipleFunction && word(1) == expectedEcho_;
     writeResult_ = matched ? kWriteMatched : kWriteMismatched;
     Reset();

@@ -5,7 +5,8 @@
 #include "plugin/ventaro.hpp"
 
 namespace {
-// Data older than this (a whole minute and then some) counts as timed out.
+// Data older than this counts as timed out. Both times fall on whole seconds,
+// so a round 60 seconds back is still fresh and one 61 seconds back is not.
 constexpr std::int64_t kFreshMicroseconds = 60'999'999;
 }  // namespace
 

@@ -9,7 +9,7 @@
 // alarm engine and is also its key in the data view.
 struct AlarmRule {
   constexpr AlarmRule(const char* label, int reg, int bit)
-      : label(label), reg(reg), offset(RegisterOffset(reg)), bit(bit) {}
+      : label(label), reg(reg), offset(acquisition::RegisterOffset(reg)), bit(bit) {}
 
   const char* label;
   int reg;

@@ -9,10 +9,10 @@
 // The JSON library keeps an object's members in that order too, so each
 // key's member lies at or after the previous one, and many keys are found in
 // one pass over the object. A tree search costs about as much as stepping
-// past five members, so for few keys each is searched instead. A key the
-// object lacks is inserted as null, as the library's inserting member access
-// does; the insertion leaves the pass where it stood. The object must not
-// change otherwise while the cursor is in use.
+// past five members, so for few keys each is searched instead. A caller may
+// insert a key that the object lacks between two searches: the insertion
+// leaves the pass where it stood. The object must not change otherwise while
+// the cursor is in use.
 class OrderedMembers {
  public:
   // keys: how many keys will be asked for.
@@ -38,14 +38,6 @@ class OrderedMembers {
       return &member;
     }
     return object_.find(key.data(), key.data() + key.size());
-  }
-
-  // The member under key, inserted as null when the object lacks it.
-  Json::Value& operator[](const std::string& key) {
-    // The library's own search only hands out read-only members; the object
-    // itself is ours to change.
-    if (const Json::Value* member = Find(key)) return const_cast<Json::Value&>(*member);
-    return object_[key];
   }
 
  private:

@@ -13,6 +13,8 @@ constexpr const char* kAlarmIdParts[] = {"NMAlarmID", "ID", "SignalNumber"};
 
 template <class Data, class Protocol, int SpNumber>
 void UniDataDevice<Data, Protocol, SpNumber>::LoadThresholdAlarmIds(const Json::Value& settings) {
+  // The "here" lines mark how far the load got, for a site that reads the
+  // host's console log when a composite id comes out wrong.
   WriteDiagnosticLine("here 1");
   const Json::Value& thresholds = settings["thresholdSetting"];
   if (thresholds.isNull()) return;

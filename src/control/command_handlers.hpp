@@ -1,6 +1,8 @@
 #pragma once
 #include "control/io_request.hpp"
 
+namespace control {
+
 using CommandHandler = int (*)(ventaro& device, const IoRequest& request);
 
 // 206: word 0 register address, word 1 value.
@@ -17,3 +19,5 @@ int CopyViewText(ventaro& device, const IoRequest& request);
 int CopyViewPointer(ventaro& device, const IoRequest& request);
 // Every other code: the outcome of the last write, then the host's handling.
 int ReportWriteOutcome(ventaro& device, const IoRequest& request);
+
+}  // namespace control

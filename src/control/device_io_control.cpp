@@ -4,6 +4,7 @@
 #include "control/command_handlers.hpp"
 #include "plugin/diagnostic_line.hpp"
 
+namespace control {
 namespace {
 
 struct CommandRow {
@@ -39,9 +40,11 @@ CommandHandler HandlerFor(int code) {
 }
 
 }  // namespace
+}  // namespace control
 
 int ventaro::DeviceIoControl(int code, const void* in, int inLen, void* out, int outLen,
                              int& written) {
   WriteDiagnosticLine("ventaro::DeviceIoControl ", code);
-  return HandlerFor(code)(*this, IoRequest{code, in, inLen, out, outLen, written});
+  return control::HandlerFor(code)(*this,
+                                   control::IoRequest{code, in, inLen, out, outLen, written});
 }

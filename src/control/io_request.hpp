@@ -6,6 +6,8 @@
 #include "plugin/command_codes.hpp"
 #include "plugin/ventaro.hpp"
 
+namespace control {
+
 // One DeviceIoControl call as the host made it; handlers report the size of
 // their result through written.
 struct IoRequest {
@@ -55,3 +57,5 @@ inline int PassOn(ventaro& device, const IoRequest& request) {
   return device.QZNVDevice::DeviceIoControl(request.code, request.in, request.inLen, request.out,
                                             request.outLen, request.written);
 }
+
+}  // namespace control

@@ -3,6 +3,8 @@
 #include "control/command_handlers.hpp"
 #include "plugin/interface_mode.hpp"
 
+namespace control {
+
 namespace {
 // Commands are JSON objects; a text that parses to anything else is refused
 // like one that does not parse, before the host's member access meets it.
@@ -36,3 +38,5 @@ int CheckSignalCommand(ventaro& device, const IoRequest& request) {
   }
   return PassOn(device, request);
 }
+
+}  // namespace control

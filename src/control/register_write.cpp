@@ -3,6 +3,8 @@
 
 #include "control/command_handlers.hpp"
 
+namespace control {
+
 int WriteSingleRegister(ventaro& device, const IoRequest& request) {
   if (InputWordCount(request) < 2) return kRequestRefused;
   const std::uint16_t address = InputWord(request, 0);
@@ -26,3 +28,5 @@ int WriteMultipleRegisters(ventaro& device, const IoRequest& request) {
   device.modbus_write_registers(InputWord(request, 0), count, values.data());
   return 0;
 }
+
+}  // namespace control

@@ -6,6 +6,8 @@
 
 #include "control/command_handlers.hpp"
 
+namespace control {
+
 // GenJsonData takes viewMutex_ itself, so the lock is taken only after it.
 // The text is kept with the view and copied out under the same lock.
 int CopyViewText(ventaro& device, const IoRequest& request) {
@@ -27,3 +29,5 @@ int CopyViewPointer(ventaro& device, const IoRequest& request) {
   std::memcpy(request.out, &view, sizeof view);
   return 0;
 }
+
+}  // namespace control

@@ -3,6 +3,8 @@
 
 #include "control/command_handlers.hpp"
 
+namespace control {
+
 // The host learns how its last write went from whatever code it handles
 // itself; it may overwrite out and written afterwards.
 int ReportWriteOutcome(ventaro& device, const IoRequest& request) {
@@ -15,3 +17,5 @@ int ReportWriteOutcome(ventaro& device, const IoRequest& request) {
   }
   return PassOn(device, request);
 }
+
+}  // namespace control

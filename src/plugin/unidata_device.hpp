@@ -22,7 +22,6 @@ using ThresholdTable = std::map<std::string, ThresholdEntry>;
 template <class Data, class Protocol, int SpNumber>
 class UniDataDevice : public Protocol {
  public:
-  static constexpr int kSpNumber = SpNumber;
   static constexpr unsigned int kRecordSize = sizeof(Data);
 
   UniDataDevice() { std::memset(&data_, 0, sizeof data_); }
@@ -59,6 +58,8 @@ class UniDataDevice : public Protocol {
 
   Data data_;
   std::int32_t b_mode_ = 1;
+  // Mode 3: the composite alarm id and the signal name of each configured
+  // signal, kept on the device for the host; nothing in the plug-in reads them.
   std::map<std::string, std::string> thresholdAlarmIdMap_;
   std::map<std::string, std::string> thresholdSignalNameMap_;
   std::map<std::string, std::string> alarmSignalIdMap_;
@@ -66,6 +67,8 @@ class UniDataDevice : public Protocol {
   ThresholdTable up2ThresholdMap_;
   ThresholdTable lowThresholdMap_;
   ThresholdTable low2ThresholdMap_;
+  // The time of the round the data view shows, for whoever inspects the
+  // device; freshness goes by viewRound_ below, so nothing here reads it.
   boost::posix_time::ptime viewStamp_;
   // Rounds completed so far, and the round the data view shows. roundTime_
   // only has whole seconds, so two rounds within one second are told apart

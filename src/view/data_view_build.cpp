@@ -8,6 +8,8 @@
 #include "view/member_slots.hpp"
 #include "view/view_walk.hpp"
 
+namespace view {
+
 namespace {
 
 constexpr char kAlertArrayKey[] = "AlertArray";
@@ -74,3 +76,5 @@ void WriteDataView(const ventaro_Data_t& record, Json::Value& view) {
   DocumentSink sink(view);
   WalkView(record, sink);
 }
+
+}  // namespace view

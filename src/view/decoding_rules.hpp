@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace view {
+
 // How a data-view member is made from the board's register words.
 enum class Rule : std::uint8_t {
   kText,                  // the whole register looked up in a text table
@@ -66,3 +68,5 @@ constexpr double TenthsSingle(std::uint16_t word) {
 constexpr double SignedHundredths(std::uint16_t high, std::uint16_t low) {
   return static_cast<double>(static_cast<std::int16_t>(high) * std::int64_t{65536} + low) / 100.0;
 }
+
+}  // namespace view

@@ -11,7 +11,7 @@ void ventaro::GenJsonData() {
   if (viewRound_ == roundsCompleted_) return;
   viewStamp_ = roundTime_;
   viewRound_ = roundsCompleted_;
-  WriteDataView(data_, dataView_);
+  view::WriteDataView(data_, dataView_);
   // Written again at the next 801, not here: round completion may still add
   // members to the view in this round.
   viewText_.clear();

@@ -4,6 +4,8 @@
 #include "view/member_rows.hpp"
 #include "view/text_tables.hpp"
 
+namespace view {
+
 // General status, measurements and site block, registers 0 to 42, in the
 // order the view writes them.
 inline constexpr std::array<MemberRow, 31> kGeneralMembers = {{
@@ -42,3 +44,5 @@ inline constexpr std::array<MemberRow, 31> kGeneralMembers = {{
     {"PM2.5 实测浓度", 42, Rule::kCount},
 }};
 static_assert(MembersArePolled(kGeneralMembers), "every general member's register is polled");
+
+}  // namespace view

@@ -7,6 +7,8 @@
 #include "alarm/alarm_rules.hpp"
 #include "view/decoding_rules.hpp"
 
+namespace view {
+
 // A run of rows of kAlarmRules.
 struct AlarmSpan {
   std::size_t first = 0;
@@ -31,7 +33,7 @@ struct MemberRow {
   constexpr MemberRow(const char* label, int reg, Rule rule, const TextTable* texts = nullptr)
       : label(label),
         reg(reg),
-        offset(RegisterOffset(reg)),
+        offset(acquisition::RegisterOffset(reg)),
         rule(rule),
         texts(texts),
         alarms(rule == Rule::kAlarmFlags ? AlarmRowsIn(reg, reg) : AlarmSpan{}) {}
@@ -54,7 +56,8 @@ template <std::size_t N>
 constexpr bool MembersArePolled(const std::array<MemberRow, N>& rows) {
   for (const MemberRow& row : rows) {
     if (row.offset < 0) return false;
-    if (row.rule == Rule::kSignedHundredthsPair && RegisterOffset(row.reg + 1) != row.offset + 2) {
+    if (row.rule == Rule::kSignedHundredthsPair &&
+        acquisition::RegisterOffset(row.reg + 1) != row.offset + 2) {
       return false;
     }
     if (row.rule == Rule::kText && row.texts->count == 0) return false;
@@ -78,3 +81,5 @@ constexpr std::size_t AlarmFlagCount(const std::array<Row, N>& rows) {
   for (const Row& row : rows) count += row.rule == Rule::kAlarmFlags ? row.alarms.count : 0;
   return count;
 }
+
+}  // namespace view

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace view {
+
 // The keys one object of the view is written under, in write order, and
 // the same keys in the order the JSON library keeps an object's members
 // (bytewise, a prefix first).
@@ -72,3 +74,5 @@ class MemberSlots {
   std::array<Json::Value*, N> slots_;
   std::size_t next_ = 0;
 };
+
+}  // namespace view

@@ -4,6 +4,8 @@
 #include "view/page_members.hpp"
 #include "view/text_tables.hpp"
 
+namespace view {
+
 // The registers each electricity meter publishes at the start of its page.
 // Power and currents are signed 32-bit values, high word first.
 inline constexpr std::array<PageRow, 8> kMeterRows = {{
@@ -26,3 +28,5 @@ inline constexpr std::array<MeterPage, 3> kMeterPages = {{
     MakePage(kMeterPrefix, 3, 4608, kMeterRows),
 }};
 static_assert(PagesArePolled(kMeterPages, kMeterRows), "every meter register is polled");
+
+}  // namespace view

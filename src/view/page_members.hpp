@@ -5,6 +5,8 @@
 
 #include "view/member_rows.hpp"
 
+namespace view {
+
 // The fresh-air units and the meters each publish the same registers on a
 // page of their own; their members are labelled prefix, page number, suffix.
 
@@ -63,7 +65,7 @@ inline constexpr int kPageRegisters = 256;
 template <std::size_t Rows>
 constexpr Page<Rows> MakePage(const char* prefix, int number, int firstRegister,
                               const std::array<PageRow, Rows>& rows) {
-  Page<Rows> page{firstRegister, RegisterOffset(firstRegister), {}, {}};
+  Page<Rows> page{firstRegister, acquisition::RegisterOffset(firstRegister), {}, {}};
   for (std::size_t i = 0; i < Rows; ++i) {
     page.labels[i] = JoinPageLabel(prefix, number, rows[i].suffix);
   }
@@ -84,7 +86,8 @@ constexpr bool PagesArePolled(const std::array<Page<Rows>, Pages>& pages,
       const PageRow& row = rows[i];
       const int words = row.rule == Rule::kSignedHundredthsPair ? 2 : 1;
       for (int w = row.word; w < row.word + words; ++w) {
-        if (RegisterOffset(page.firstRegister + w) != page.offset + 2 * w) return false;
+        if (acquisition::RegisterOffset(page.firstRegister + w) != page.offset + 2 * w)
+          return false;
       }
       if (row.rule == Rule::kText && row.texts->count == 0) return false;
       if (row.rule != Rule::kAlarmFlags) continue;
@@ -100,3 +103,5 @@ constexpr bool PagesArePolled(const std::array<Page<Rows>, Pages>& pages,
   }
   return true;
 }
+
+}  // namespace view

@@ -4,6 +4,8 @@
 #include "view/member_rows.hpp"
 #include "view/text_tables.hpp"
 
+namespace view {
+
 // The board's working parameters, registers 96 to 131. The humidity
 // set-points are plain tenths, unlike the measured humidities.
 inline constexpr std::array<MemberRow, 25> kSettingMembers = {{
@@ -34,3 +36,5 @@ inline constexpr std::array<MemberRow, 25> kSettingMembers = {{
     {"定时关机时间点", 131, Rule::kCount},
 }};
 static_assert(MembersArePolled(kSettingMembers), "every setting's register is polled");
+
+}  // namespace view

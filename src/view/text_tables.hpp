@@ -1,6 +1,8 @@
 #pragma once
 #include "view/decoding_rules.hpp"
 
+namespace view {
+
 // The board's codes of its states and modes. A value without a row shows
 // as "无效值".
 
@@ -46,3 +48,5 @@ inline constexpr TextTable kNetworkTypeTexts = MakeTextTable(kNetworkTypeRows);
 inline constexpr TextTable kYesNoTexts = MakeTextTable(kYesNoRows);
 inline constexpr TextTable kOnlineTexts = MakeTextTable(kOnlineRows);
 inline constexpr TextTable kUnitModelTexts = MakeTextTable(kUnitModelRows);
+
+}  // namespace view

@@ -4,6 +4,8 @@
 #include "view/page_members.hpp"
 #include "view/text_tables.hpp"
 
+namespace view {
+
 // The registers each fresh-air unit publishes at the start of its page.
 inline constexpr std::array<PageRow, 9> kUnitRows = {{
     {"已配置", 0, Rule::kText, &kYesNoTexts},
@@ -28,3 +30,5 @@ inline constexpr std::array<UnitPage, 5> kUnitPages = {{
     MakePage(kUnitPrefix, 5, 1280, kUnitRows),
 }};
 static_assert(PagesArePolled(kUnitPages, kUnitRows), "every unit register is polled");
+
+}  // namespace view

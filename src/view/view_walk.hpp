@@ -14,6 +14,8 @@
 #include "view/setting_members.hpp"
 #include "view/unit_members.hpp"
 
+namespace view {
+
 // Top-level members of a built view, "AlertArray" counted as one.
 inline constexpr std::size_t kViewMemberCount = 147;
 
@@ -121,3 +123,5 @@ template <class Sink>
 void WalkView(const ventaro_Data_t& record, Sink& sink) {
   ViewWalk<Sink>(record, sink).Run();
 }
+
+}  // namespace view

@@ -68,7 +68,7 @@ class HostThreads : public DeviceFixture, public ::testing::WithParamInterface<i
     }
     device->aoSettingMap_["AI0600001X"].absEnabled = true;
     device->aoSettingMap_["AI0600001X"].absDelta = 0.5f;
-    for (int i = kFailEvery; i < kMaxAttempts * static_cast<int>(kBlockPlan.size());
+    for (int i = kFailEvery; i < kMaxAttempts * static_cast<int>(acquisition::kBlockPlan.size());
          i += kFailEvery) {
       board.FailAt(
           i, vhost::ExchangeResult::Failure(vhost::ExchangeResult::Kind::Timeout, "no answer"));
@@ -77,7 +77,7 @@ class HostThreads : public DeviceFixture, public ::testing::WithParamInterface<i
 
   // The board's registers move from round to round, so the view changes too.
   void FillBoard(int attempt) {
-    for (const BlockRow& block : kBlockPlan) {
+    for (const acquisition::BlockRow& block : acquisition::kBlockPlan) {
       for (int reg = block.firstRegister; reg < block.firstRegister + block.count; ++reg) {
         SetRegister(reg, static_cast<std::uint16_t>(attempt * 7 + reg));
       }

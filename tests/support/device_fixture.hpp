@@ -44,7 +44,16 @@ class DeviceFixture : public ::testing::Test {
     return vhost::RunExchange(*device, board).completed;
   }
 
-  std::uint16_t RecordRegister(int reg) const { return RegisterValue(device->data_, reg); }
+  // The record's word of a polled register; a register no block reads has
+  // no place in the record and fails the test.
+  std::uint16_t RecordRegister(int reg) const {
+    const int offset = acquisition::RegisterOffset(reg);
+    if (offset < 0) {
+      ADD_FAILURE() << "register " << reg << " is not in the block plan";
+      return 0;
+    }
+    return RecordWord(device->data_, offset);
+  }
 
   vhost::CallLog log;
   vhost::ScriptedTransport board;

@@ -174,7 +174,7 @@ TEST_F(RegisterWrite, TheBoardsAcknowledgementDecidesTheOutcome) {
 }
 
 TEST_F(RegisterWrite, AWriteAbandonsTheRoundInProgress) {
-  for (const BlockRow& row : kBlockPlan) {
+  for (const acquisition::BlockRow& row : acquisition::kBlockPlan) {
     for (int r = row.firstRegister; r < row.firstRegister + row.count; ++r) SetRegister(r, 0x5A00);
   }
   device->RefreshStatus();
@@ -199,7 +199,7 @@ TEST_F(RegisterWrite, AWriteAbandonsTheRoundInProgress) {
   EXPECT_EQ(ArgAs<std::int64_t>(log.calls[1], 1), 2);
   const vhost::ExchangeOutcome fresh = vhost::RunExchange(*device, board);
   EXPECT_TRUE(fresh.completed);
-  EXPECT_EQ(fresh.requests, static_cast<int>(kBlockPlan.size()));
+  EXPECT_EQ(fresh.requests, static_cast<int>(acquisition::kBlockPlan.size()));
   EXPECT_EQ(RecordRegister(15), 0x5A00);
   EXPECT_EQ(log.Named("SendSP").size(), 1u);
   EXPECT_EQ(device->writeResult_, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,23 +18,29 @@ Json::Value Object() {
 }
 
 // Asked for with a count that makes it search each key, and with one that
-// makes it pass over the object once: the same members either way, and the
-// missing keys inserted as null between the others.
-TEST(OrderedMembers, EachKeyGetsItsOwnMemberAndAMissingOneComesInAsNull) {
+// makes it pass over the object once: the same members either way, and a
+// missing key inserted between two searches, as the round's check does,
+// neither hides a later member nor comes back as found.
+TEST(OrderedMembers, FindsEachKeyAndKeepsItsPlaceWhenAMissingOneIsInserted) {
   const std::vector<std::string> keys = {"",         "aa",       "ab",        "abcd", "b",
                                          "室内湿度", "室外温度", "室外温度2", "\xff"};
   const std::vector<std::string> missing = {"aa", "abcd", "室内湿度", "\xff"};
   for (std::size_t announced : {std::size_t{1}, keys.size()}) {
     SCOPED_TRACE(announced);
     Json::Value object = Object();
-    std::vector<const Json::Value*> found;
     OrderedMembers members(object, announced);
-    for (const std::string& key : keys) found.push_back(&members[key]);
+    for (const std::string& key : keys) {
+      const Json::Value* found = members.Find(key);
+      const bool isMissing = std::find(missing.begin(), missing.end(), key) != missing.end();
+      if (isMissing) {
+        EXPECT_EQ(found, nullptr) << key;
+        object[key];
+      } else {
+        EXPECT_EQ(found, object.find(key.data(), key.data() + key.size())) << key;
+      }
+    }
 
     EXPECT_EQ(object.size(), 8u + missing.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_EQ(found[i], object.find(keys[i].data(), keys[i].data() + keys[i].size())) << keys[i];
-    }
     for (const std::string& key : missing) EXPECT_TRUE(object[key].isNull()) << key;
     for (const char* key : {"a", "abc", "室内温度"}) EXPECT_EQ(object[key].asString(), key);
   }

@@ -29,7 +29,7 @@ TEST_F(PollSequence, RefreshStatusStartsAtTheFirstBlock) {
 }
 
 TEST_F(PollSequence, AFullRoundReadsEveryBlockInOrderAndHandsOverTheRecord) {
-  for (const BlockRow& row : kBlockPlan) {
+  for (const acquisition::BlockRow& row : acquisition::kBlockPlan) {
     for (int r = row.firstRegister; r < row.firstRegister + row.count; ++r)
       SetRegister(r, Pattern(r));
   }
@@ -37,12 +37,12 @@ TEST_F(PollSequence, AFullRoundReadsEveryBlockInOrderAndHandsOverTheRecord) {
   ASSERT_TRUE(RunRound());
   EXPECT_EQ(out.Take(), "rvSize is 0\n");
 
-  ASSERT_EQ(board.requests.size(), kBlockPlan.size());
-  for (std::size_t i = 0; i < kBlockPlan.size(); ++i) {
-    EXPECT_EQ(board.requests[i].address, kBlockPlan[i].firstRegister) << "read " << i;
-    EXPECT_EQ(board.requests[i].count, kBlockPlan[i].count) << "read " << i;
+  ASSERT_EQ(board.requests.size(), acquisition::kBlockPlan.size());
+  for (std::size_t i = 0; i < acquisition::kBlockPlan.size(); ++i) {
+    EXPECT_EQ(board.requests[i].address, acquisition::kBlockPlan[i].firstRegister) << "read " << i;
+    EXPECT_EQ(board.requests[i].count, acquisition::kBlockPlan[i].count) << "read " << i;
   }
-  for (const BlockRow& row : kBlockPlan) {
+  for (const acquisition::BlockRow& row : acquisition::kBlockPlan) {
     for (int r = row.firstRegister; r < row.firstRegister + row.count; ++r) {
       EXPECT_EQ(RecordRegister(r), Pattern(r)) << "register " << r;
     }
@@ -154,7 +154,7 @@ TEST_F(PollSequence, AFailedExchangeLeavesRecordAndTagAsTheyWere) {
   EXPECT_EQ(outcome.requests, 6);
   EXPECT_EQ(device->tab_, 16);
   for (int i = 0; i < 5; ++i) {
-    const BlockRow& row = kBlockPlan[static_cast<std::size_t>(i)];
+    const acquisition::BlockRow& row = acquisition::kBlockPlan[static_cast<std::size_t>(i)];
     EXPECT_EQ(RecordRegister(row.firstRegister), Pattern(row.firstRegister));
   }
   EXPECT_EQ(RecordRegister(39), 0);

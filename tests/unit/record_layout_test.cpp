@@ -23,7 +23,8 @@ TEST(RecordLayout, RegistersLandWhereTheBlockPlanPutsThem) {
                         {259, 120},  {515, 130},  {1283, 160}, {1284, 162}, {4096, 164},
                         {4107, 186}, {4352, 188}, {4619, 234}, {2, -1},     {24, -1},
                         {103, -1},   {4108, -1}};
-  for (const Case& c : cases) EXPECT_EQ(RegisterOffset(c.reg), c.offset) << "register " << c.reg;
+  for (const Case& c : cases)
+    EXPECT_EQ(acquisition::RegisterOffset(c.reg), c.offset) << "register " << c.reg;
 }
 
 TEST(RecordLayout, WordsAreInNativeByteOrder) {

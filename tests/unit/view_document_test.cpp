@@ -111,7 +111,7 @@ std::vector<Member> ExpectedMembers() {
 class ViewDocument : public test_support::ViewFixture {
  protected:
   void SetEveryPolledRegister(std::uint16_t (*value)(int reg)) {
-    for (const BlockRow& row : kBlockPlan) {
+    for (const acquisition::BlockRow& row : acquisition::kBlockPlan) {
       for (int r = row.firstRegister; r < row.firstRegister + row.count; ++r) {
         SetRegister(r, value(r));
       }
@@ -182,7 +182,7 @@ TEST_F(ViewDocument, ARoundIsBuiltOnce) {
 
   // The record changes without a completed round: a second request shows
   // the round it already shows.
-  device->data_.regs[(RegisterOffset(19) - 4) / 2] = 20;
+  device->data_.regs[(acquisition::RegisterOffset(19) - 4) / 2] = 20;
   device->GenJsonData();
   EXPECT_EQ(device->dataView_["室外温度"].asDouble(), 1.0);
 }

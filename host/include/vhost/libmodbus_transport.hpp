@@ -52,7 +52,6 @@ class LibmodbusTransport : public ModbusTransport {
   void SelectUnit(int unit) override;
 
   std::string OpenError() const override { return openError_; }
-  const LineSettings& Settings() const { return settings_; }
 
  private:
   using Clock = std::chrono::steady_clock;
