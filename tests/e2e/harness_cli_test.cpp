@@ -117,7 +117,7 @@ bool WaitForText(const std::string& path, const std::string& text) {
 TEST(HarnessStop, SigintOrSigtermEndsAStartUpBlockedOnADefinitionFileAtOnce) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directories(dir.File("ini"));
     // Opening a FIFO blocks until something writes to it: nothing will.
     ASSERT_EQ(mkfifo(dir.File("ini/ventaro.yaml").c_str(), 0600), 0);

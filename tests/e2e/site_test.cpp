@@ -30,7 +30,7 @@ struct SiteLine {
   std::vector<SiteBoard> boards;
 };
 
-std::string WriteSite(const TempDir& dir, const std::vector<SiteLine>& lines) {
+std::string WriteSite(const ScratchDir& dir, const std::vector<SiteLine>& lines) {
   std::string text = "lines:\n";
   for (const SiteLine& line : lines) {
     const bool rtu = line.address.front() == '/';
@@ -85,13 +85,13 @@ double MaxLagMs(const std::string& err, const std::string& tag) {
 constexpr int kOutdoorTemperature = 19;
 
 TEST(Site, BoardsBehindAGatewayAndOnASecondLineEachKeepTheirOwnDataIdsValuesAndHistory) {
-  TempDir gwDir;
-  TempDir soloDir;
+  ScratchDir gwDir;
+  ScratchDir soloDir;
   Simulator gateway(gwDir, {"--tcp", "127.0.0.1:0", "--units", "1-3", "--set", "1:19=101", "--set",
                             "2:19=102", "--set", "3:19=103"});
   Simulator solo(soloDir, {"--tcp", "127.0.0.1:0", "--set", "19=201"});
   ASSERT_TRUE(gateway.Ready() && solo.Ready());
-  TempDir dir;
+  ScratchDir dir;
   const std::string site =
       WriteSite(dir, {{"gw", gateway.Address(), 1000, {{1, 101, 0}, {2, 102, 0}, {3, 103, 0}}},
                       {"solo", solo.Address(), 1000, {{1, 201, 0}}}});
@@ -139,7 +139,7 @@ TEST(Site, BoardsBehindAGatewayAndOnASecondLineEachKeepTheirOwnDataIdsValuesAndH
 }
 
 TEST(Site, ABadSiteFileIsRefusedWithOneLineBeforeAnythingRuns) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string site =
       WriteSite(dir, {{"a", "127.0.0.1:1502", 100, {{1, 101, 1}, {2, 101, 1}}}});
   const HarnessRun run = RunHarness(dir, {"--site", site, "--rounds", "1"});
@@ -157,8 +157,8 @@ class SilentBoard : public ::testing::TestWithParam<bool> {};
 TEST_P(SilentBoard, CostsOnlyItsOwnTimeoutsOnItsLine) {
   constexpr int kTimeoutMs = 200;
   const bool rtu = GetParam();
-  TempDir busDir;
-  TempDir otherDir;
+  ScratchDir busDir;
+  ScratchDir otherDir;
   std::unique_ptr<PtyPair> pty;
   std::vector<std::string> busArgs = {"--units", "1-3", "--fault", "2:silent:any"};
   if (rtu) {
@@ -171,7 +171,7 @@ TEST_P(SilentBoard, CostsOnlyItsOwnTimeoutsOnItsLine) {
   Simulator bus(busDir, busArgs);
   Simulator other(otherDir, {"--tcp", "127.0.0.1:0", "--units", "1-2"});
   ASSERT_TRUE(bus.Ready() && other.Ready());
-  TempDir dir;
+  ScratchDir dir;
   const std::string busAddress = rtu ? pty->HostSide() : bus.Address();
   const std::string site =
       WriteSite(dir, {{"bus", busAddress, kTimeoutMs, {{1, 101, 1}, {2, 102, 1}, {3, 103, 1}}},
@@ -201,14 +201,14 @@ INSTANTIATE_TEST_SUITE_P(Site, SilentBoard, ::testing::Values(false, true),
 // A gateway restarted: its line fails, is told as not open, and recovers
 // without a restart of the host; the other line runs on throughout.
 TEST(Site, ALineThatGoesAwayAndComesBackRecoversWithoutARestart) {
-  TempDir gwDir;
-  TempDir otherDir;
+  ScratchDir gwDir;
+  ScratchDir otherDir;
   auto gateway = std::make_unique<Simulator>(
       gwDir, std::vector<std::string>{"--tcp", "127.0.0.1:0", "--units", "1-2"});
   Simulator other(otherDir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(gateway->Ready() && other.Ready());
   const std::string address = gateway->Address();
-  TempDir dir;
+  ScratchDir dir;
   const std::string site = WriteSite(dir, {{"gw", address, 200, {{1, 101, 0.1}, {2, 102, 0.1}}},
                                            {"other", other.Address(), 200, {{1, 201, 0.1}}}});
   BackgroundHarness host(dir, {"--site", site, "--rounds", "0"});
@@ -245,12 +245,12 @@ TEST(Site, ALineThatGoesAwayAndComesBackRecoversWithoutARestart) {
 // Every record a board's trace shows as stored is in the database under
 // its data id, in order, even when the host is killed outright.
 TEST(Site, AKillDuringARunKeepsEveryBoardsTracedStoredRounds) {
-  TempDir aDir;
-  TempDir bDir;
+  ScratchDir aDir;
+  ScratchDir bDir;
   Simulator a(aDir, {"--tcp", "127.0.0.1:0", "--units", "1-2"});
   Simulator b(bDir, {"--tcp", "127.0.0.1:0", "--units", "1-2"});
   ASSERT_TRUE(a.Ready() && b.Ready());
-  TempDir dir;
+  ScratchDir dir;
   const std::string site = WriteSite(dir, {{"a", a.Address(), 1000, {{1, 101, 0}, {2, 102, 0}}},
                                            {"b", b.Address(), 1000, {{1, 201, 0}, {2, 202, 0}}}});
   const std::string history = dir.File("site.db");

@@ -34,7 +34,7 @@ const std::set<std::string> kBuiltInAlarmLabels = BuiltInAlarmLabels();
 // counters and meters): the values a round in mode 1 can report.
 std::set<std::string> ViewNumberLabels() {
   Json::Value view;
-  WriteDataView(ventaro_Data_t{}, view);
+  view::WriteDataView(ventaro_Data_t{}, view);
   std::set<std::string> labels;
   for (const std::string& label : view.getMemberNames()) {
     if (view[label].isNumeric()) labels.insert(label);
