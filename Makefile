@@ -3,10 +3,11 @@
 BUILD ?= build
 BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
+# Flags for every build folder, e.g. CMAKE_FLAGS=-DVENTARO_WERROR=ON (what
+# CI passes). A change reaches a folder already configured: see
+# scripts/configure.sh.
 CMAKE_FLAGS ?=
-ifdef CI
-CMAKE_FLAGS += -DVENTARO_WERROR=ON
-endif
+CONFIGURE = bash scripts/configure.sh
 
 .PHONY: all deps configure build test soak demo bench clean check-includes
 
@@ -15,12 +16,10 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+configure: deps
+	@$(CONFIGURE) $(BUILD) $(CMAKE_FLAGS)
 
-configure: $(BUILD)/CMakeCache.txt
-
-build: deps configure
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -41,7 +40,7 @@ demo: build
 # Figures of cost and speed against their targets, from a Release build of
 # its own. Not part of test: timings depend on the machine and its load.
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@$(CONFIGURE) $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target ventaro ventaro-host ventaro-sim \
 	  ventaro_bench ventaro_bench_memory ventaro_bench_instructions
 	@BUILD=$(BENCH_BUILD) bash bench/run.sh
@@ -65,25 +64,18 @@ SANITIZER_ENV = \
 
 .PHONY: test-asan test-tsan fuzz
 
-$(ASAN_BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_FLAGS) \
-	  -DVENTARO_SANITIZE=address,undefined,float-cast-overflow
-
-test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+test-asan: deps
+	@$(CONFIGURE) $(ASAN_BUILD) $(CMAKE_FLAGS) -DVENTARO_SANITIZE=address,undefined,float-cast-overflow
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 
-$(TSAN_BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja $(CMAKE_FLAGS) -DVENTARO_SANITIZE=thread
-
-test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
+test-tsan: deps
+	@$(CONFIGURE) $(TSAN_BUILD) $(CMAKE_FLAGS) -DVENTARO_SANITIZE=thread
 	$(SANITIZER_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 
-$(FUZZ_BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_FUZZ=ON \
+fuzz: deps
+	@$(CONFIGURE) $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_FUZZ=ON \
 	  -DVENTARO_SANITIZE=fuzzer-no-link,address,undefined
-
-fuzz: deps $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	$(SANITIZER_ENV) bash scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
