@@ -50,8 +50,10 @@ clean:
 
 # Sanitizer builds: the whole suite under AddressSanitizer with UBSan, and
 # under ThreadSanitizer (with the host-threads test); the first report fails
-# the run. The fuzz stage builds the libFuzzer targets with clang and runs
-# each for FUZZ_SECONDS, all at once. The soak runs stay out: resident
+# the run. The ThreadSanitizer build uses clang, so every build of the tree is
+# also checked by a second compiler without a build of its own; the others
+# use the default compiler (GCC). The fuzz stage builds the libFuzzer targets
+# with clang and runs each for FUZZ_SECONDS, all at once. The soak runs stay out: resident
 # memory under a sanitizer's allocator says nothing of the host's own.
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -70,7 +72,7 @@ test-asan: deps
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 
 test-tsan: deps
-	@$(CONFIGURE) $(TSAN_BUILD) $(CMAKE_FLAGS) -DVENTARO_SANITIZE=thread
+	@$(CONFIGURE) $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_SANITIZE=thread
 	$(SANITIZER_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 

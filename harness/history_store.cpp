@@ -28,10 +28,13 @@ constexpr Column kColumns[] = {
     {"record", "BLOB", true, 0},
 };
 
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS device_history (id INTEGER PRIMARY KEY, data_id INTEGER NOT "
+    "NULL, stored_at INTEGER NOT NULL, record BLOB NOT NULL)";
+
 constexpr const char* kCreateSchema[] = {
     "BEGIN IMMEDIATE",
-    "CREATE TABLE IF NOT EXISTS device_history (id INTEGER PRIMARY KEY, data_id INTEGER NOT "
-    "NULL, stored_at INTEGER NOT NULL, record BLOB NOT NULL)",
+    kCreateTable,
     "CREATE INDEX IF NOT EXISTS device_history_newest ON device_history (data_id, id)",
     "COMMIT",
 };

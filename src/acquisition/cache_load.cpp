@@ -13,4 +13,5 @@ bool UniDataDevice<Data, Protocol, SpNumber>::LoadFromCache(const unsigned char*
   return true;
 }
 
-template bool VentaroBase::LoadFromCache(const unsigned char*, int);
+template bool UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::LoadFromCache(
+    const unsigned char*, int);

@@ -36,4 +36,4 @@ void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
   std::vector<rule_value>().swap(this->ruleValues_);
 }
 
-template void VentaroBase::RoundDone();
+template void UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::RoundDone();

@@ -28,4 +28,5 @@ bool UniDataDevice<Data, Protocol, SpNumber>::CheckAOReport(const std::string& f
   return true;
 }
 
-template bool VentaroBase::CheckAOReport(const std::string&, const std::string&, float);
+template bool UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::CheckAOReport(
+    const std::string&, const std::string&, float);

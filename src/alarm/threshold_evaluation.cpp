@@ -53,4 +53,5 @@ void UniDataDevice<Data, Protocol, SpNumber>::CheckSignalThresholdMap(ThresholdT
   }
 }
 
-template void VentaroBase::CheckSignalThresholdMap(ThresholdTable&, bool);
+template void UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::CheckSignalThresholdMap(
+    ThresholdTable&, bool);

@@ -89,4 +89,5 @@ void UniDataDevice<Data, Protocol, SpNumber>::LoadDefinitionFile(const std::stri
   }
 }
 
-template void VentaroBase::LoadDefinitionFile(const std::string&);
+template void UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::LoadDefinitionFile(
+    const std::string&);

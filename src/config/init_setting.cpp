@@ -38,4 +38,5 @@ bool UniDataDevice<Data, Protocol, SpNumber>::InitSetting(const Json::Value& set
   return Protocol::InitSetting(settings);
 }
 
-template bool VentaroBase::InitSetting(const Json::Value&);
+template bool UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::InitSetting(
+    const Json::Value&);

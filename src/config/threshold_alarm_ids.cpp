@@ -46,4 +46,5 @@ void UniDataDevice<Data, Protocol, SpNumber>::LoadThresholdAlarmIds(const Json::
   }
 }
 
-template void VentaroBase::LoadThresholdAlarmIds(const Json::Value&);
+template void UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::LoadThresholdAlarmIds(
+    const Json::Value&);

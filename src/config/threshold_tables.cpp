@@ -76,7 +76,8 @@ void UniDataDevice<Data, Protocol, SpNumber>::LoadThresholdLimit(
                      SettingInt32(levelText)};
 }
 
-template void VentaroBase::LoadThresholdTables(const Json::Value&);
-template void VentaroBase::LoadThresholdLimit(const Json::Value&, const std::string&,
-                                              const std::string&, const char*, const char*,
-                                              const char*, const char*, ThresholdTable&);
+template void UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::LoadThresholdTables(
+    const Json::Value&);
+template void UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::LoadThresholdLimit(
+    const Json::Value&, const std::string&, const std::string&, const char*, const char*,
+    const char*, const char*, ThresholdTable&);
