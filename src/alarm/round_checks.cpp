@@ -98,5 +98,6 @@ std::size_t UniDataDevice<Data, Protocol, SpNumber>::ChecksOfARound() const {
   return checks;
 }
 
-template void VentaroBase::RunModeChecks();
-template std::size_t VentaroBase::ChecksOfARound() const;
+template void UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::RunModeChecks();
+template std::size_t UniDataDevice<ventaro_Data_t, SPModbus, kVentaroSpNumber>::ChecksOfARound()
+    const;
