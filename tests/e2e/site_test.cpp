@@ -80,9 +80,8 @@ double MaxLagMs(const std::string& err, const std::string& tag) {
   return -1;
 }
 
-// Outdoor temperature register: each board of the bus gets its own value,
-// so a view shows whose registers it was read from.
-constexpr int kOutdoorTemperature = 19;
+// Register 19 is the outdoor temperature: each board of the bus gets its
+// own value, so a view shows whose registers it was read from.
 
 TEST(Site, BoardsBehindAGatewayAndOnASecondLineEachKeepTheirOwnDataIdsValuesAndHistory) {
   ScratchDir gwDir;
