@@ -28,12 +28,18 @@ int Leak() {
   return 0;
 }
 
+// Two threads write one counter with nothing ordering the writes. The
+// sanitizer misses a single such race now and then (about one run in ten
+// under clang's runtime), so the canary races on a fresh counter many times
+// over: the first report ends the run.
 int Race() {
-  static int shared = 0;
-  std::thread other([] { ++shared; });
-  ++shared;
-  other.join();
-  return shared;
+  static int shared[64] = {};
+  for (int& counter : shared) {
+    std::thread other([&counter] { ++counter; });
+    ++counter;
+    other.join();
+  }
+  return shared[0];
 }
 
 struct Fault {
