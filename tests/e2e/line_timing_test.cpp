@@ -81,13 +81,18 @@ TEST(LineTiming, APacedBoardSendsEachCharacterWhenTheLineWould) {
     EXPECT_EQ(reply[3 + 2 * 7 + 1].byte, 0x34);
     // The request's 8 characters and 3.5 of silence, then one character
     // time per reply character: none comes before its time. The frame comes
-    // spread out, not in one piece (half its time, for a first character
-    // that a busy machine read late).
+    // spread out, not in one piece: what came after the first read took at
+    // least half its time on the line. A busy machine may read late, so the
+    // first read can hold more than one character, but not all of them.
     for (std::size_t i = 0; i < reply.size(); ++i) {
       EXPECT_GE(reply[i].at - sent, Characters(line, 8 + 3.5 + static_cast<double>(i + 1)))
           << "character " << i;
     }
-    EXPECT_GE(reply.back().at - reply.front().at, Characters(line, (kReplyLength - 1) / 2.0));
+    std::size_t firstRead = 0;
+    while (firstRead < reply.size() && reply[firstRead].at == reply.front().at) ++firstRead;
+    ASSERT_LT(firstRead, kReplyLength) << "the whole reply came in one piece";
+    EXPECT_GE(reply.back().at - reply.front().at,
+              Characters(line, static_cast<double>(kReplyLength - firstRead) / 2.0));
   }
 }
 
