@@ -91,7 +91,10 @@ TEST_P(BoardAway, SwitchedOffAndOnTheHarnessResumesWithoutARestart) {
 
   const std::size_t completed = CountRounds(run.err, "completed");
   const std::size_t failed = CountRounds(run.err, "failed (");
-  EXPECT_EQ(failed, CountRounds(run.err, std::string("failed (") + GetParam().failure)) << run.err;
+  // While it is away every round fails for the same reason; the round under
+  // way when it comes back may meet half a reply and fail for another.
+  EXPECT_LE(failed - CountRounds(run.err, std::string("failed (") + GetParam().failure), 1u)
+      << run.err;
   ExpectWholeRoundsOnly(run, completed, failed);
   // It kept trying at its interval, neither faster nor giving up.
   EXPECT_GE(failed, 3u);
