@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data_view.hpp"
+#include "readable_view.hpp"
 
 Board::Board(BoardConfig config, std::string lineName, std::unique_ptr<SPModbus> device)
     : config_(std::move(config)), lineName_(std::move(lineName)), device_(std::move(device)) {
@@ -60,7 +61,7 @@ void Board::RecordRound(const RoundReport& report) {
   std::string view;
   if (report.completed && keepViews_) {
     std::string problem;
-    view = FetchDataView(*device_, problem);
+    view = ReadableJson(FetchDataView(*device_, problem));
   }
   const std::lock_guard<std::mutex> lock(mutex_);
   ++(report.completed ? snapshot_.roundsCompleted : snapshot_.roundsFailed);

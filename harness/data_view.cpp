@@ -1,18 +1,15 @@
 #include "data_view.hpp"
 
-#include <json/reader.h>
-#include <json/writer.h>
-
-#include <memory>
 #include <vector>
 
 #include "plugin/command_codes.hpp"
+#include "readable_view.hpp"
 
 namespace {
 constexpr int kFirstBufferSize = 64 * 1024;
 }  // namespace
 
-std::string FetchDataView(QZNVDevice& device, std::string& problem) {
+std::optional<std::string> FetchViewText(QZNVDevice& device) {
   std::vector<char> buffer(kFirstBufferSize);
   int written = 0;
   int result = device.DeviceIoControl(kCodeViewText, nullptr, 0, buffer.data(),
@@ -24,26 +21,24 @@ std::string FetchDataView(QZNVDevice& device, std::string& problem) {
     result = device.DeviceIoControl(kCodeViewText, nullptr, 0, buffer.data(),
                                     static_cast<int>(buffer.size()), written);
   }
-  if (result != 0 || written <= 0 || written > static_cast<int>(buffer.size())) return "null";
+  if (result != 0 || written <= 0 || written > static_cast<int>(buffer.size())) {
+    return std::nullopt;
+  }
+  return std::string(buffer.data(), static_cast<std::size_t>(written));
+}
 
-  std::string text(buffer.data(), static_cast<std::size_t>(written));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
+std::string ViewValueText(const std::optional<std::string>& text) {
+  if (!text) return "null";
+  std::string value = *text;
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r' || value.back() == ' ')) {
+    value.pop_back();
   }
-  if (text.empty()) return "null";
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value parsed;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) {
-    problem = "the data view is not valid JSON: " + errors;
-    return "null";
-  }
-  if (text.find('\n') != std::string::npos) {
-    Json::StreamWriterBuilder compact;
-    compact["indentation"] = "";
-    compact["emitUTF8"] = true;
-    return Json::writeString(compact, parsed);
-  }
-  return text;
+  return value.empty() ? "null" : value;
+}
+
+Json::Value FetchDataView(QZNVDevice& device, std::string& problem) {
+  const std::optional<std::string> text = FetchViewText(device);
+  Json::Value view;
+  if (!text || !ParseViewText(*text, view, problem)) return Json::Value();
+  return view;
 }

@@ -35,7 +35,9 @@ void HistoryRecorder::OnHostCall(const vhost::HostCall& call) {
   }
 }
 
-bool HistoryRecorder::LoadNewestInto(VDeviceInterface& device, std::string& error) {
+bool HistoryRecorder::LoadNewestInto(
+    VDeviceInterface& device, std::string& error,
+    const std::function<void(const HistoryStore::Entry&)>& beforeLoad) {
   std::optional<HistoryStore::Entry> newest;
   if (!store_.Newest(dataId_, newest, error)) return false;
   const std::string ofDataId = " of data id " + std::to_string(dataId_);
@@ -45,6 +47,7 @@ bool HistoryRecorder::LoadNewestInto(VDeviceInterface& device, std::string& erro
   }
   const std::string which = "the record" + ofDataId + " stored at " +
                             LocalTimeText(newest->storedAt) + " in " + store_.Path();
+  if (beforeLoad) beforeLoad(*newest);
   loading_ = true;
   try {
     const bool taken =

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "history_store.hpp"
@@ -26,7 +27,9 @@ class HistoryRecorder : public vhost::HostObserver {
   // Hands the newest stored record of the data id to the device, with one
   // status line. False, with error, only when the database cannot be read;
   // a record the device refuses is reported and the host goes on.
-  bool LoadNewestInto(VDeviceInterface& device, std::string& error);
+  // beforeLoad sees the record just before the device takes it.
+  bool LoadNewestInto(VDeviceInterface& device, std::string& error,
+                      const std::function<void(const HistoryStore::Entry&)>& beforeLoad = {});
 
   int Stored() const { return stored_; }
   int Failed() const { return failed_; }

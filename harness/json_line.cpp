@@ -15,6 +15,12 @@ std::string MemberText(const std::vector<LineMember>& members) {
 
 }  // namespace
 
+std::vector<LineMember> Timed(const std::string& time, const std::vector<LineMember>& origin) {
+  std::vector<LineMember> members{{"time", JsonString(time)}};
+  members.insert(members.end(), origin.begin(), origin.end());
+  return members;
+}
+
 std::string WithMembers(const std::vector<LineMember>& members, const std::string& objectText) {
   if (members.empty()) return objectText;
   const std::size_t open = objectText.find('{');

@@ -13,10 +13,14 @@ struct LineMember {
   std::string json;
 };
 
+// The members a line starts with: its "time" (local ISO 8601, see
+// local_time.hpp), then the board's origin members in site mode.
+std::vector<LineMember> Timed(const std::string& time, const std::vector<LineMember>& origin);
+
 // objectText (a JSON object) with the members put in front of its own; the
 // text unchanged when there are none.
 std::string WithMembers(const std::vector<LineMember>& members, const std::string& objectText);
 
-// A data view line: the view's JSON text as it is without members, else
-// {MEMBERS...,"view":VIEW}.
+// A data view line: {MEMBERS...,"view":VIEW}, the view's JSON text as it is
+// without members.
 std::string ViewLine(const std::vector<LineMember>& members, const std::string& viewJson);

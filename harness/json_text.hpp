@@ -11,3 +11,6 @@ std::string JsonString(const std::string& text);
 // without an exponent; JSON has no NaN or infinity, so such a value shows as
 // null.
 std::string JsonFloat(float value);
+
+// The same for a double: 31.2, not 31.199999999999999.
+std::string JsonDouble(double value);

@@ -1,6 +1,9 @@
 // ventaro-host: the plug-in on real Modbus lines, without the site host. One
 // board from the command line, or every board of a site file; either way a
 // site of lines, each with its thread and its boards.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -11,15 +14,22 @@
 
 #include "alarm_monitor.hpp"
 #include "ao_settings_file.hpp"
+#include "command_input.hpp"
+#include "configuration_report.hpp"
 #include "data_view.hpp"
+#include "failure_hints.hpp"
+#include "history_export.hpp"
 #include "history_recorder.hpp"
 #include "history_store.hpp"
 #include "json_text.hpp"
 #include "line_printer.hpp"
+#include "local_time.hpp"
 #include "options.hpp"
 #include "output_redirect.hpp"
 #include "plugin/definition_search.hpp"
 #include "plugin_library.hpp"
+#include "readable_view.hpp"
+#include "record_stamp.hpp"
 #include "register_write.hpp"
 #include "settings_file.hpp"
 #include "site.hpp"
@@ -29,9 +39,12 @@
 #include "trace_writer.hpp"
 #include "vhost/host_call.hpp"
 #include "vhost/libmodbus_transport.hpp"
+#include "watch_screen.hpp"
 
 namespace {
 
+// A failure at start-up ends the run with its code at once. After the rounds,
+// 8 (a board never read) goes before 6 (a write not acknowledged).
 enum ExitCode {
   kExitOk = 0,
   kExitBadOptions = 2,
@@ -40,7 +53,11 @@ enum ExitCode {
   kExitSettingsRefused = 5,
   kExitWriteNotAcknowledged = 6,
   kExitHistoryUnusable = 7,
+  kExitNoRoundCompleted = 8,
 };
+
+// The screen's width when standard output is no terminal.
+constexpr int kPlainScreenWidth = 120;
 
 int Fail(int code, const std::string& reason) {
   std::fprintf(stderr, "ventaro-host: %s\n", reason.c_str());
@@ -63,13 +80,63 @@ SiteConfig SingleBoardSite(const HarnessOptions& options) {
   return site;
 }
 
-// The host's side of one board: what it makes of the device's calls.
+// The host's side of one board: what it makes of the device's calls, and
+// what the harness tells of its rounds.
 struct BoardHost {
   vhost::ObserverFanOut observers;
   std::unique_ptr<HistoryRecorder> recorder;
   std::unique_ptr<AlarmMonitor> alarms;
   std::unique_ptr<WritePlan> writes;
+  FailureHints hints;
+  bool overrunTold = false;
 };
+
+int TerminalWidth(std::FILE* out) {
+  winsize size{};
+  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kPlainScreenWidth;
+}
+
+// Summary lines without their "ventaro-host: " prefix, for the screen.
+std::vector<std::string> ScreenLines(const std::string& text) {
+  static const std::string kPrefix = "ventaro-host: ";
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    std::string line = text.substr(start, end - start);
+    if (line.rfind(kPrefix, 0) == 0) line.erase(0, kPrefix.size());
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+int RunExport(const HarnessOptions& options) {
+  ExportRequest request;
+  request.historyPath = options.historyPath;
+  request.format =
+      options.exportFormat == "csv" ? ExportRequest::Format::Csv : ExportRequest::Format::Jsonl;
+  if (options.dataIdGiven) request.dataId = options.dataId;
+  std::string error;
+  if (!options.from.empty() && !(request.from = ParseTimeBound(options.from, false, error))) {
+    return Fail(kExitBadOptions, "--from " + error);
+  }
+  if (!options.to.empty() && !(request.to = ParseTimeBound(options.to, true, error))) {
+    return Fail(kExitBadOptions, "--to " + error);
+  }
+  request.labels = options.labels;
+  // Each record's reload makes the plug-in write its lines; an export keeps
+  // them out of the way unless --diag asks for them.
+  const std::unique_ptr<OutputRedirect> output =
+      OutputRedirect::Install(options.diagPath.empty() ? "/dev/null" : options.diagPath, error);
+  if (output == nullptr) return Fail(kExitBadOptions, error);
+  const std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.pluginPath, error);
+  if (plugin == nullptr) return Fail(kExitPluginNotLoaded, error);
+  if (!ExportHistory(request, *plugin, output->Out(), stderr, error)) {
+    return Fail(error.rfind("--labels", 0) == 0 ? kExitBadOptions : kExitHistoryUnusable, error);
+  }
+  return kExitOk;
+}
 
 // Which board a write is for; false with a reason when it names none.
 bool AssignWrites(const HarnessOptions& options, const SiteConfig& site,
@@ -106,6 +173,7 @@ int main(int argc, char** argv) {
   }
   if (parsed.status == ParsedOptions::Status::Error) return Fail(kExitBadOptions, parsed.text);
   const HarnessOptions& options = parsed.options;
+  if (!options.exportFormat.empty()) return RunExport(options);
 
   std::string error;
   SiteConfig config;
@@ -140,6 +208,14 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.pluginPath, error);
   if (plugin == nullptr) return Fail(kExitPluginNotLoaded, error);
+
+  // The live screen of --watch, for the one board of the command line.
+  std::unique_ptr<WatchScreen> screen;
+  if (options.watch) {
+    screen = std::make_unique<WatchScreen>(vhost::Describe(options.line) + " unit " +
+                                           std::to_string(options.line.unit));
+  }
+  const bool ansi = screen != nullptr && isatty(fileno(output->Out())) == 1;
 
   // Declared after the plug-in and the host sides, so the devices go first.
   std::vector<std::unique_ptr<BoardHost>> hosts;
@@ -191,6 +267,17 @@ int main(int argc, char** argv) {
                     board.Tag() + DescribeInitSettingFailure(std::current_exception(),
                                                              boardConfig.settingsPath, definition));
       }
+      const ConfigurationReport configuration =
+          DescribeConfiguration(settings, boardConfig.dataId, dev.DeviceType(), options.alarms);
+      if (host.alarms != nullptr) host.alarms->SetSignalLabels(configuration.labelsBySignalId);
+      messages.Print("ventaro-host: " + board.Tag() + configuration.summary);
+      for (const std::string& warning : configuration.warnings) {
+        messages.Print("ventaro-host: " + board.Tag() + warning);
+      }
+      if (screen != nullptr) {
+        screen->AddNote(configuration.summary);
+        for (const std::string& warning : configuration.warnings) screen->AddNote(warning);
+      }
       // The host fills the report settings; the device only reads and updates them.
       dev.aoSettingMap_ = aoSettings;
     }
@@ -212,33 +299,90 @@ int main(int argc, char** argv) {
   }
   if (open == 0) return kExitLineNotOpened;
 
+  std::vector<std::uint32_t> dataIds;
+  for (const Board* board : site.Boards()) dataIds.push_back(board->Config().dataId);
+  std::unique_ptr<CommandInput> commands;
+  if (options.commandsPath == "-") {
+    commands = std::make_unique<CommandInput>(STDIN_FILENO, options.force, dataIds, messages);
+  }
+
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     Board& board = *site.Boards()[i];
     BoardHost& host = *hosts[i];
-    if (host.recorder != nullptr && !host.recorder->LoadNewestInto(board.Device(), error)) {
-      return Fail(kExitHistoryUnusable, error);
+    if (host.recorder != nullptr) {
+      AlarmMonitor* alarms = host.alarms.get();
+      const bool loaded = host.recorder->LoadNewestInto(
+          board.Device(), error, [alarms](const HistoryStore::Entry& entry) {
+            if (alarms != nullptr) alarms->BeginHistoryLoad(RecordStampTime(entry.record));
+          });
+      if (alarms != nullptr) alarms->EndHistoryLoad();
+      if (!loaded) return Fail(kExitHistoryUnusable, error);
     }
-    board.AfterEachRound([&messages](Board& b, const RoundReport& report) {
-      messages.Print(StatusLine(report, b.Tag()));
+    board.AfterEachRound([&messages, &host, &screen](Board& b, const RoundReport& report) {
+      if (screen == nullptr) messages.Print(StatusLine(report, b.Tag()));
+      // A round left for a command tells nothing of the board or the line.
+      if (report.abandoned) return;
+      if (const std::optional<std::string> hint = host.hints.After(report)) {
+        messages.Print("ventaro-host: " + b.Tag() + *hint);
+        if (screen != nullptr) screen->AddNote(*hint);
+      }
+      const double interval = b.Config().intervalSeconds;
+      if (!host.overrunTold && interval > 0 && report.duration.count() > interval) {
+        host.overrunTold = true;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "round %d took %.3f s, longer than --interval %g s: the next round follows "
+                      "at once (told once)",
+                      report.number, report.duration.count(), interval);
+        messages.Print("ventaro-host: " + b.Tag() + text);
+        if (screen != nullptr) screen->AddNote(text);
+      }
+      if (host.alarms != nullptr) host.alarms->AfterRound(report.completed, report.reason);
     });
-    if (options.view) {
-      board.AfterCompletedRound([&out, &messages](Board& b, const RoundReport&) {
-        std::string problem;
-        out.Print(ViewLine(b.Origin(), FetchDataView(b.Device(), problem)));
-        if (!problem.empty()) messages.Print("ventaro-host: " + b.Tag() + problem);
-      });
-    }
-    // The command line's writes go to the board's queue after its first
-    // completed round: the device then has valid data.
-    board.AfterCompletedRound([&host, &out, queued = false](Board& b, const RoundReport&) mutable {
-      if (queued || host.writes->Empty()) return;
-      queued = true;
+    // After a completed round: the view lines, the set-points read back, and
+    // the writes waiting (the command line's after the first such round,
+    // typed ones as they come) queued on the board, which is idle now, so
+    // they run before its next round.
+    board.AfterCompletedRound([&out, &messages, &host, &commands, &screen, &options](
+                                  Board& b, const RoundReport&) {
+      const std::string time = IsoLocalTimeNow();
+      const std::vector<LineMember> members = Timed(time, b.Origin());
+      const std::optional<std::string> text = FetchViewText(b.Device());
+      Json::Value view;
+      std::string problem;
+      if (text && !ParseViewText(*text, view, problem)) {
+        messages.Print("ventaro-host: " + b.Tag() + problem);
+      }
+      if (options.viewRaw) out.Print(ViewLine(members, ViewValueText(text)));
+      if (options.view) out.Print(ViewLine(members, ReadableJson(view)));
+      if (screen != nullptr) screen->Update(view, time);
+      for (const std::string& line : host.writes->ReadBack(view)) {
+        out.Print(WithMembers(members, line));
+      }
+      if (commands != nullptr) {
+        for (RegisterWrite& write : commands->Take(b.Config().dataId)) {
+          host.writes->Add(std::move(write));
+        }
+      }
+      if (!host.writes->HasPending()) return;
       b.Enqueue({true, [&host, &out](Board& target, vhost::ModbusTransport& line) {
-                   for (const std::string& text : host.writes->SendOnce(target.Device(), line)) {
-                     out.Print(WithMembers(target.Origin(), text));
+                   for (const std::string& text : host.writes->SendPending(target.Device(), line)) {
+                     out.Print(WithMembers(Timed(IsoLocalTimeNow(), target.Origin()), text));
                    }
                  }});
     });
+    if (screen != nullptr) {
+      const bool ansiScreen = ansi;
+      board.AfterEachRound([&screen, &output, ansiScreen](Board& b, const RoundReport& report) {
+        screen->SetStatus(StatusLine(report).substr(std::string("ventaro-host: ").size()),
+                          ScreenLines(b.Summary().Text()));
+        std::FILE* screenOut = output->Out();
+        const std::string frame = screen->Render(ansiScreen, TerminalWidth(screenOut));
+        std::fputs(frame.c_str(), screenOut);
+        if (!ansiScreen) std::fputc('\n', screenOut);
+        std::fflush(screenOut);
+      });
+    }
   }
 
   // Only now, right before the line threads start, so that they inherit the
@@ -250,15 +394,16 @@ int main(int argc, char** argv) {
   site.Start(options.rounds);
   stop.WaitOr(site.FinishedFd());
   site.StopAndJoin();
+  commands.reset();
 
   bool allAcknowledged = true;
   std::size_t acknowledged = 0;
   std::size_t asked = 0;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     const Board& board = *site.Boards()[i];
-    const WritePlan& writes = *hosts[i]->writes;
+    WritePlan& writes = *hosts[i]->writes;
     for (const std::string& text : writes.UnsentLines()) {
-      out.Print(WithMembers(board.Origin(), text));
+      out.Print(WithMembers(Timed(IsoLocalTimeNow(), board.Origin()), text));
     }
     allAcknowledged = allAcknowledged && writes.AllAcknowledged();
     acknowledged += writes.AcknowledgedCount();
@@ -283,5 +428,19 @@ int main(int argc, char** argv) {
                  "ventaro-host: writes: %zu acknowledged, %zu not acknowledged as expected\n",
                  acknowledged, asked - acknowledged);
   }
+  // Stopped before any round was tried: nothing failed.
+  int roundsRun = 0;
+  bool neverRead = false;
+  for (const Board* board : site.Boards()) {
+    const int rounds = board->Summary().Completed() + board->Summary().Failed();
+    roundsRun += rounds;
+    if (rounds > 0 && board->Summary().Completed() == 0) {
+      neverRead = true;
+      messages.Print("ventaro-host: " + board->Tag() +
+                     "no round completed: the board was never read");
+    }
+  }
+  if (roundsRun == 0) return kExitOk;
+  if (neverRead) return kExitNoRoundCompleted;
   return allAcknowledged ? kExitOk : kExitWriteNotAcknowledged;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "one_line.hpp"
+#include "set_points.hpp"
 #include "site_config.hpp"
 
 namespace {
@@ -21,27 +22,42 @@ constexpr const char* kDescription =
     "device per board, one thread per line, the boards of a line in turn.";
 
 constexpr const char* kFooter =
-    "Standard output carries only the data views that --view asks for, one JSON line per "
-    "completed round, the outcomes of writes and the alarm lines of --alarms. The plug-in's "
-    "diagnostic lines go to --diag; a status line per round and a summary at exit go to "
-    "standard error.\n"
-    "Writes (--write, --write-multi) are sent after the first completed round, in command-line "
-    "order, each followed by its exchange on the line; one JSON line per write goes to standard "
-    "output: {\"write\":\"single\",\"address\":96,\"values\":[265],\"result\":1}, where "
-    "result is the plug-in's write outcome (1 acknowledged as expected, 3 acknowledgement "
-    "differs, -1 none) and \"error\" tells why an exchange failed or a write was never sent.\n"
+    "Standard output carries only JSON lines, each with a \"time\" member in local ISO 8601 "
+    "(2026-12-18T20:16:11+08:00): the data views that --view asks for, one per completed round "
+    "as {\"time\":...,\"view\":{...}}, the outcomes of writes and the alarm lines of --alarms. "
+    "The plug-in's diagnostic lines go to --diag; what the device was configured with, a status "
+    "line per round, hints after repeated failures and a summary at exit go to standard "
+    "error.\n"
+    "A failed round's time includes the quiet wait after the failure: on a serial line the "
+    "master waits one response timeout of silence before the next request, so a round that "
+    "timed out takes about twice --timeout.\n"
+    "Writes (--set, --write, --write-multi) are sent after the first completed round, in "
+    "command-line order, each followed by its exchange on the line; one JSON line per write goes "
+    "to standard output: {\"time\":...,\"write\":\"single\",\"address\":96,"
+    "\"values\":[265],\"result\":1}, where result is the plug-in's write outcome (1 "
+    "acknowledged as expected, 3 acknowledgement differs, -1 none) and \"error\" tells why an "
+    "exchange failed or a write was never sent. A --set line names the label and the value, and "
+    "comes after the next completed round with the value read back. --commands - reads the same "
+    "commands (--set LABEL=VALUE, --write ..., --write-multi ...), one per line, from standard "
+    "input while the rounds run; each is queued for its board and sent between two of its "
+    "rounds.\n"
     "Site mode (--site FILE): the lines, boards, data ids, units, settings and intervals come "
     "from the file; every JSON line on standard output also carries \"data_id\" and "
-    "\"line\", a data view as {\"data_id\":101,\"line\":\"room-a\",\"view\":{...}}; a "
-    "write names its board, --write 101:96=265. A line that cannot be opened is reported and "
-    "retried at its boards' intervals while the rest of the site runs.\n"
-    "SIGINT or SIGTERM before the first round ends the harness at once; once rounds run, it "
-    "stops after the rounds under way and writes the summary.\n"
-    "Exit status: 0 when the rounds ran (failed rounds included); 2 bad options, settings "
-    "or report settings file; 3 plug-in not loaded; 4 line not opened; 5 settings refused "
-    "by the plug-in; 6 a write was not acknowledged as expected (given after the requested "
-    "rounds have run); 7 history database not usable. In site mode 4 only when no line of the "
-    "site opens at start.";
+    "\"line\" after its time, a data view as {\"time\":...,\"data_id\":101,\"line\":"
+    "\"room-a\",\"view\":{...}}; a write names its board, --write 101:96=265 or --set "
+    "101:空调联动温度=26.5. A line that cannot be opened is reported and retried at its boards' "
+    "intervals while the rest of the site runs.\n"
+    "--export reads the history instead of polling: ventaro-host --history FILE --export csv "
+    "[--data-id N] [--from T] [--to T] [--labels L1,L2]; T is a local date or time, "
+    "2026-12-18 or 2026-12-18T20:00:00.\n"
+    "SIGINT or SIGTERM during start-up ends the harness at once; once the lines run, it stops "
+    "after the rounds under way and writes the summary.\n"
+    "Exit status, the first that applies: 2 bad options, settings or report settings file; 3 "
+    "plug-in not loaded; 4 line not opened (in site mode: no line of the site opens at start); "
+    "5 settings refused by the plug-in; 7 history database not usable; 8 a board ran rounds and "
+    "none of them completed (in a site: any such board, named in the summary); 6 a write was "
+    "not acknowledged as expected (given after the requested rounds have run); 0 otherwise, "
+    "also when a stop came before any round had run.";
 
 ParsedOptions Error(std::string text) {
   ParsedOptions parsed;
@@ -51,6 +67,23 @@ ParsedOptions Error(std::string text) {
 }
 
 }  // namespace
+
+std::optional<RegisterWrite> ParseWriteCommand(std::optional<RegisterWrite::Kind> kind,
+                                               const std::string& text, bool force,
+                                               std::string& error) {
+  if (!kind) {
+    std::optional<SetPointCommand> command = ParseSetPoint(text, error);
+    if (!command) return std::nullopt;
+    return std::move(command->write);
+  }
+  std::optional<RegisterWrite> write = ParseRegisterWrite(*kind, text, error);
+  if (!write) return std::nullopt;
+  if (!force) {
+    error = OutsideSetPoints(*write);
+    if (!error.empty()) return std::nullopt;
+  }
+  return write;
+}
 
 ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string& defaultPlugin) {
   HarnessOptions o;
@@ -71,8 +104,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
       ->type_name("FILE");
   app.add_option("--tcp", tcp, "Modbus TCP line: the board or its gateway, HOST:PORT")
       ->type_name("HOST:PORT");
-  app.add_option("--rtu", rtu, "Modbus RTU line: serial DEVICE, 8 data bits, 1 stop bit")
-      ->type_name("DEVICE");
+  app.add_option("--rtu", rtu, "Modbus RTU line: serial DEVICE, 8 data bits")->type_name("DEVICE");
   app.add_option("--baud", o.line.baud, "RTU line speed in baud")
       ->default_val(9600)
       ->check(CLI::Range(50, 4000000))
@@ -81,17 +113,24 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
       ->capture_default_str()
       ->check(CLI::IsMember({"none", "even", "odd"}, CLI::ignore_case))
       ->type_name("PARITY");
-  app.add_option("--unit", o.line.unit, "Modbus unit id of the board")
+  app.add_option("--stop-bits", o.line.stopBits, "RTU stop bits: 1 or 2")
       ->default_val(1)
-      ->check(CLI::Range(0, 255))
+      ->check(CLI::IsMember({1, 2}))
+      ->type_name("N");
+  app.add_option("--unit", o.line.unit,
+                 "Modbus unit id of the board, 1 to 247; with --tcp 0 addresses the gateway itself")
+      ->default_val(1)
+      ->check(CLI::Range(0, 247))
       ->type_name("N");
   app.add_option("--timeout", timeoutMs, "Response timeout in milliseconds")
       ->default_val(1000)
       ->check(CLI::Range(1, 600000))
       ->type_name("MS");
-  app.add_option("--data-id", o.dataId, "Data id the host gives the device")
-      ->default_val(1)
-      ->type_name("N");
+  CLI::Option* dataIdOption =
+      app.add_option("--data-id", o.dataId,
+                     "Data id the host gives the device; with --export, the board to export")
+          ->default_val(1)
+          ->type_name("N");
   app.add_option("--settings", o.settingsPath,
                  "JSON settings document for InitSetting (default: an empty object)")
       ->type_name("FILE");
@@ -108,6 +147,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
   app.add_flag("--view", o.view,
                "After each completed round print the data view (command 801) as one JSON "
                "line on standard output");
+  app.add_flag("--view-raw", o.viewRaw,
+               "Like --view, with the view's text exactly as the plug-in gives it (command 801)");
+  app.add_flag("--watch", o.watch,
+               "A live screen for a person on standard output, redrawn each round: the view "
+               "grouped as the board is, changed values marked, alarms, line statistics");
   app.add_option("--trace", o.tracePath,
                  "Append one JSON line per host call of the plug-in to FILE: "
                  "{\"call\":NAME,\"args\":[...]}")
@@ -122,7 +166,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
       ->check(CLI::Range(0, 60000))
       ->type_name("MS");
   app.add_flag("--rs485", o.line.rs485, "Serial port in RS-485 mode, RTS driven by the library");
-  std::vector<std::pair<RegisterWrite::Kind, std::string>> writeTexts;
+  // The kind of each raw write; none for --set.
+  std::vector<std::pair<std::optional<RegisterWrite::Kind>, std::string>> writeTexts;
   app.add_option_function<std::string>(
          "--write",
          [&writeTexts](const std::string& text) {
@@ -141,6 +186,20 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
          "in site mode with DATA_ID: in front")
       ->trigger_on_parse()
       ->type_name("ADDR=V1,V2,...");
+  app.add_option_function<std::string>(
+         "--set",
+         [&writeTexts](const std::string& text) { writeTexts.emplace_back(std::nullopt, text); },
+         "Write a set-point by its data-view label in the view's units, e.g. "
+         "空调联动温度=26.5; repeatable; in site mode with DATA_ID: in front")
+      ->trigger_on_parse()
+      ->type_name("LABEL=VALUE");
+  app.add_flag("--force", o.force,
+               "Let --write and --write-multi reach registers outside the set-points");
+  app.add_option("--commands", o.commandsPath,
+                 "Read --set, --write and --write-multi commands from standard input (-), one "
+                 "per line, while the rounds run")
+      ->check(CLI::IsMember({"-"}))
+      ->type_name("-");
   app.add_option("--history", o.historyPath,
                  "SQLite database (WAL mode) that keeps every record the plug-in stores; at "
                  "start the newest record of the data id is loaded back into the device")
@@ -152,6 +211,16 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
                  "JSON report settings for CheckAOReport: signal id to {absEnabled, absDelta, "
                  "pctEnabled, pctDelta, periodEnabled, periodMinutes}")
       ->type_name("FILE");
+  app.add_option("--export", o.exportFormat,
+                 "Write the records of --history FILE as csv or jsonl on standard output, decoded "
+                 "by the plug-in, instead of polling")
+      ->check(CLI::IsMember({"csv", "jsonl"}))
+      ->type_name("FORMAT");
+  app.add_option("--from", o.from, "With --export: records stamped at or after T")->type_name("T");
+  app.add_option("--to", o.to, "With --export: records stamped at or before T")->type_name("T");
+  app.add_option("--labels", o.labels, "With --export: only these view members, in this order")
+      ->delimiter(',')
+      ->type_name("L1,L2,...");
 
   try {
     app.parse(argc, argv);
@@ -165,9 +234,36 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
     return Error(e.what());
   }
 
+  o.dataIdGiven = dataIdOption->count() > 0;
+  if (!o.exportFormat.empty()) {
+    if (o.historyPath.empty()) return Error("--export reads the history: give --history FILE");
+    if (!tcp.empty() || !rtu.empty() || !o.sitePath.empty() || !writeTexts.empty()) {
+      return Error("--export reads the history only: leave out the lines and the writes");
+    }
+    if (o.pluginPath.empty()) o.pluginPath = defaultPlugin;
+    ParsedOptions parsed;
+    parsed.status = ParsedOptions::Status::Run;
+    parsed.options = std::move(o);
+    return parsed;
+  }
+  if (!o.from.empty() || !o.to.empty() || !o.labels.empty()) {
+    return Error("--from, --to and --labels go with --export");
+  }
+  if (o.watch && (o.view || o.viewRaw)) {
+    return Error("--watch shows the view itself: leave out --view and --view-raw");
+  }
+  if (o.view && o.viewRaw) return Error("give --view or --view-raw, not both");
+  if (o.watch && !o.sitePath.empty()) {
+    return Error("--watch shows one board: give its line instead of --site");
+  }
+  if (o.line.unit == 0 && !rtu.empty()) {
+    return Error(
+        "--unit 0 is the gateway itself, only with --tcp; a board on a serial line is 1 to 247");
+  }
   if (!o.sitePath.empty()) {
-    for (const char* lineOption : {"--tcp", "--rtu", "--baud", "--parity", "--unit", "--timeout",
-                                   "--data-id", "--settings", "--interval", "--pause", "--rs485"}) {
+    for (const char* lineOption :
+         {"--tcp", "--rtu", "--baud", "--parity", "--unit", "--timeout", "--data-id", "--settings",
+          "--interval", "--pause", "--rs485", "--stop-bits"}) {
       if (app.count(lineOption) > 0) {
         return Error(std::string(lineOption) + ": in site mode the site file gives it");
       }
@@ -186,7 +282,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
   if (o.pluginPath.empty()) o.pluginPath = defaultPlugin;
   for (const auto& [kind, text] : writeTexts) {
     std::string error;
-    std::optional<RegisterWrite> write = ParseRegisterWrite(kind, text, error);
+    std::optional<RegisterWrite> write = ParseWriteCommand(kind, text, o.force, error);
     if (!write) return Error(error);
     o.writes.push_back(std::move(*write));
   }

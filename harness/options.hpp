@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,28 @@ struct HarnessOptions {
   int rounds = 0;            // 0: until SIGINT or SIGTERM
   double intervalSeconds = 5;
   bool view = false;
+  bool viewRaw = false;   // the view's text as the plug-in gives it, inside the wrapper
+  bool watch = false;     // a live screen for a person instead of JSON lines
   std::string tracePath;  // empty: no trace
   std::string diagPath;   // empty: standard error
 
-  // In command-line order; in site mode each names its board.
+  // --write, --write-multi and --set in command-line order; in site mode
+  // each names its board.
   std::vector<RegisterWrite> writes;
+  bool force = false;        // raw writes outside the set-points allowed
+  std::string commandsPath;  // "-": commands from standard input while the rounds run
 
   // The host's alarm engine, history and report settings.
   std::string historyPath;     // empty: no history
   bool alarms = false;         // raise and clear lines on standard output
   std::string aoSettingsPath;  // empty: no report settings
+
+  // Reading the history instead of polling: --export with --history.
+  std::string exportFormat;         // empty: poll; "csv" or "jsonl"
+  bool dataIdGiven = false;         // --data-id given: export only that board
+  std::string from;                 // local ISO 8601 date or time; empty: from the first record
+  std::string to;                   // the same, up to; empty: to the last record
+  std::vector<std::string> labels;  // empty: every member of the view
 };
 
 struct ParsedOptions {
@@ -34,6 +47,12 @@ struct ParsedOptions {
   HarnessOptions options;
   std::string text;  // the help text, or the one-line reason of a bad command line
 };
+
+// One write as --set (kind none), --write or --write-multi take it; a raw
+// write outside the set-points only when forced.
+std::optional<RegisterWrite> ParseWriteCommand(std::optional<RegisterWrite::Kind> kind,
+                                               const std::string& text, bool force,
+                                               std::string& error);
 
 // defaultPlugin is used when --plugin is not given.
 ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string& defaultPlugin);

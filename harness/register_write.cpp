@@ -1,13 +1,17 @@
 #include "register_write.hpp"
 
-#include <json/writer.h>
-
 #include <charconv>
 #include <exception>
 #include <string_view>
 
+#include "json_text.hpp"
+#include "readable_view.hpp"
+#include "set_points.hpp"
 #include "plugin/command_codes.hpp"
 #include "vhost/exchange.hpp"
+
+// The plug-in's member tables and decoding rules.
+using namespace view;
 
 namespace {
 
@@ -37,6 +41,19 @@ std::optional<std::uint16_t> ParseWord(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// A negative value for a register the board reads as signed, in two's
+// complement: -50 for register 104 goes out as 65486.
+std::optional<std::uint16_t> ParseValue(std::string_view text, int reg) {
+  if (text.empty() || text[0] != '-') return ParseWord(text);
+  if (!IsSignedRegister(reg)) return std::nullopt;
+  text.remove_prefix(1);
+  const std::optional<std::uint16_t> magnitude = ParseWord(text);
+  if (!magnitude || *magnitude > 32768 || text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(65536 - *magnitude);
+}
+
 std::vector<std::string_view> SplitAtCommas(std::string_view text) {
   std::vector<std::string_view> parts;
   for (std::size_t comma = text.find(','); comma != std::string_view::npos;
@@ -51,7 +68,8 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text) {
 std::string NotANumber(RegisterWrite::Kind kind, const std::string& text, std::string_view what,
                        std::string_view part) {
   return std::string(OptionName(kind)) + " " + text + ": " + std::string(what) + " '" +
-         std::string(part) + "' is not a number 0..65535 (decimal or 0x hex)";
+         std::string(part) + "' is not a number 0..65535 (decimal or 0x hex)" +
+         (part.substr(0, 1) == "-" ? ", and its register is not signed" : "");
 }
 
 std::vector<std::uint16_t> InputWords(const RegisterWrite& write) {
@@ -137,7 +155,8 @@ std::optional<RegisterWrite> ParseRegisterWrite(RegisterWrite::Kind kind, const 
   write.dataId = dataId;
   write.address = *address;
   for (const std::string_view valueText : valueTexts) {
-    const std::optional<std::uint16_t> value = ParseWord(valueText);
+    const int reg = write.address + static_cast<int>(write.values.size());
+    const std::optional<std::uint16_t> value = ParseValue(valueText, reg);
     if (!value) {
       error = NotANumber(kind, text, "value", valueText);
       return std::nullopt;
@@ -151,6 +170,18 @@ std::optional<RegisterWrite> ParseRegisterWrite(RegisterWrite::Kind kind, const 
   return write;
 }
 
+std::string OutsideSetPoints(const RegisterWrite& write) {
+  for (std::size_t i = 0; i < write.values.size(); ++i) {
+    const int reg = write.address + static_cast<int>(i);
+    if (!InSetPointRange(reg)) {
+      return std::string(OptionName(write.kind)) + ": register " + std::to_string(reg) +
+             " is not a set-point (" + std::to_string(FirstSetPointRegister()) + " to " +
+             std::to_string(LastSetPointRegister()) + "); add --force to write it anyway";
+    }
+  }
+  return {};
+}
+
 WriteOutcome ExecuteRegisterWrite(SPModbus& device, vhost::ModbusTransport& line,
                                   const RegisterWrite& write) {
   WriteOutcome outcome;
@@ -162,54 +193,86 @@ WriteOutcome ExecuteRegisterWrite(SPModbus& device, vhost::ModbusTransport& line
   return outcome;
 }
 
-std::string FormatWriteLine(const RegisterWrite& write, const WriteOutcome& outcome) {
-  std::string line = std::string("{\"write\":\"") + KindWord(write.kind) +
-                     "\",\"address\":" + std::to_string(write.address) + ",\"values\":[";
+std::string FormatWriteLine(const RegisterWrite& write, const WriteOutcome& outcome,
+                            const std::string& readBack) {
+  std::string line = "{";
+  if (write.setPoint != nullptr) {
+    line += "\"set\":" + JsonString(write.setPoint->label) +
+            ",\"value\":" + SetPointValueJson(*write.setPoint, write.values.front()) + ",";
+  } else {
+    line += std::string("\"write\":\"") + KindWord(write.kind) + "\",";
+  }
+  line += "\"address\":" + std::to_string(write.address) + ",\"values\":[";
   for (std::size_t i = 0; i < write.values.size(); ++i) {
     if (i > 0) line += ',';
     line += std::to_string(write.values[i]);
   }
   line += "],\"result\":" + std::to_string(outcome.result);
-  if (!outcome.problem.empty()) {
-    line += ",\"error\":" + Json::valueToQuotedString(outcome.problem.c_str());
-  }
+  if (write.setPoint != nullptr && outcome.sent) line += ",\"read_back\":" + readBack;
+  if (!outcome.problem.empty()) line += ",\"error\":" + JsonString(outcome.problem);
   return line + "}";
 }
 
-std::vector<std::string> WritePlan::SendOnce(SPModbus& device, vhost::ModbusTransport& line) {
+WritePlan::WritePlan(std::vector<RegisterWrite> writes) {
+  for (RegisterWrite& write : writes) Add(std::move(write));
+}
+
+void WritePlan::Add(RegisterWrite write) {
+  pending_.push_back(std::move(write));
+}
+
+std::vector<std::string> WritePlan::SendPending(SPModbus& device, vhost::ModbusTransport& line) {
   std::vector<std::string> lines;
-  if (!outcomes_.empty()) return lines;
-  for (const RegisterWrite& write : writes_) {
-    outcomes_.push_back(ExecuteRegisterWrite(device, line, write));
-    lines.push_back(FormatWriteLine(write, outcomes_.back()));
+  for (RegisterWrite& write : pending_) {
+    const WriteOutcome outcome = ExecuteRegisterWrite(device, line, write);
+    ++(outcome.AcknowledgedAsExpected() ? acknowledged_ : notAcknowledged_);
+    // A set-point's line waits for the next round, which reads the value back.
+    if (write.setPoint != nullptr && outcome.sent && outcome.problem.empty()) {
+      awaitingReadBack_.push_back({std::move(write), outcome});
+    } else {
+      lines.push_back(FormatWriteLine(write, outcome));
+    }
   }
+  pending_.clear();
   return lines;
 }
 
-std::vector<std::string> WritePlan::UnsentLines() const {
+std::vector<std::string> WritePlan::ReadBack(const Json::Value& view) {
   std::vector<std::string> lines;
-  if (!outcomes_.empty()) return lines;
+  for (const Sent& sent : awaitingReadBack_) {
+    const Json::Value* shown =
+        view.isObject() ? view.find(sent.write.setPoint->label,
+                                    sent.write.setPoint->label +
+                                        std::char_traits<char>::length(sent.write.setPoint->label))
+                        : nullptr;
+    lines.push_back(FormatWriteLine(sent.write, sent.outcome,
+                                    shown == nullptr ? "null" : ReadableJson(*shown)));
+  }
+  awaitingReadBack_.clear();
+  return lines;
+}
+
+std::vector<std::string> WritePlan::UnsentLines() {
+  std::vector<std::string> lines;
+  for (const Sent& sent : awaitingReadBack_)
+    lines.push_back(FormatWriteLine(sent.write, sent.outcome));
+  awaitingReadBack_.clear();
   WriteOutcome unsent;
   unsent.problem = "not sent: no poll round completed";
-  for (const RegisterWrite& write : writes_) lines.push_back(FormatWriteLine(write, unsent));
-  return lines;
-}
-
-std::size_t WritePlan::AcknowledgedCount() const {
-  std::size_t acknowledged = 0;
-  for (const WriteOutcome& outcome : outcomes_) {
-    if (outcome.AcknowledgedAsExpected()) ++acknowledged;
+  for (const RegisterWrite& write : pending_) {
+    lines.push_back(FormatWriteLine(write, unsent));
+    ++notAcknowledged_;
   }
-  return acknowledged;
+  pending_.clear();
+  return lines;
 }
 
 std::string WritePlan::SummaryLine() const {
-  if (writes_.empty()) return {};
-  const std::size_t acknowledged = AcknowledgedCount();
-  return "ventaro-host: writes: " + std::to_string(acknowledged) + " acknowledged, " +
-         std::to_string(writes_.size() - acknowledged) + " not acknowledged as expected";
+  if (acknowledged_ + notAcknowledged_ == 0) return {};
+  return "ventaro-host: writes: " + std::to_string(acknowledged_) + " acknowledged, " +
+         std::to_string(notAcknowledged_) + " not acknowledged as expected";
 }
 
 bool WritePlan::AllAcknowledged() const {
-  return AcknowledgedCount() == writes_.size();
+  return notAcknowledged_ == 0 && pending_.empty();
 }

@@ -41,7 +41,6 @@ constexpr ErrnoKind kErrnoKinds[] = {
 constexpr int kFunctionWriteSingle = 0x06;
 constexpr int kExceptionFlag = 0x80;
 constexpr int kDataBits = 8;
-constexpr int kStopBits = 1;
 
 // Frames on an RTU line are told apart by silence: a master keeps 3.5
 // characters of it between the end of a reply and its next request. Above
@@ -52,7 +51,7 @@ constexpr std::chrono::microseconds kFastLineFrameGap{1750};
 std::chrono::nanoseconds FrameGap(const LineSettings& settings) {
   if (settings.kind != LineSettings::Kind::Rtu) return {};
   if (settings.baud > kFastLineBaud) return kFastLineFrameGap;
-  const int bits = 1 + kDataBits + (settings.parity == 'N' ? 0 : 1) + kStopBits;
+  const int bits = 1 + kDataBits + (settings.parity == 'N' ? 0 : 1) + settings.stopBits;
   return std::chrono::nanoseconds(std::int64_t{3'500'000'000} * bits / settings.baud);
 }
 
@@ -69,8 +68,8 @@ std::string Describe(const LineSettings& settings) {
     const bool ipv6 = settings.host.find(':') != std::string::npos;
     return "tcp " + (ipv6 ? "[" + settings.host + "]" : settings.host) + ":" + settings.port;
   }
-  std::string text =
-      "rtu " + settings.device + " " + std::to_string(settings.baud) + " 8" + settings.parity + "1";
+  std::string text = "rtu " + settings.device + " " + std::to_string(settings.baud) + " 8" +
+                     settings.parity + std::to_string(settings.stopBits);
   if (settings.rs485) text += " rs485";
   return text;
 }
@@ -110,7 +109,7 @@ bool LibmodbusTransport::Connect() {
   const bool tcp = settings_.kind == LineSettings::Kind::Tcp;
   ctx_ = tcp ? modbus_new_tcp_pi(settings_.host.c_str(), settings_.port.c_str())
              : modbus_new_rtu(settings_.device.c_str(), settings_.baud, settings_.parity, kDataBits,
-                              kStopBits);
+                              settings_.stopBits);
   if (ctx_ == nullptr) {
     openError_ = std::string("bad line settings: ") + modbus_strerror(errno);
     return false;

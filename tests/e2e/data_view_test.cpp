@@ -150,7 +150,10 @@ class DataViewOfTheBoard : public ::testing::Test {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1u) << run.out;
-    ASSERT_TRUE(ParseJsonLine(lines[0], view)) << lines[0];
+    Json::Value wrapper;
+    ASSERT_TRUE(ParseJsonLine(lines[0], wrapper)) << lines[0];
+    EXPECT_TRUE(IsLocalIsoTime(wrapper["time"].asString())) << lines[0];
+    view = wrapper["view"];
     ASSERT_TRUE(view.isObject()) << lines[0];
   }
 
@@ -170,7 +173,15 @@ TEST_F(DataViewOfTheBoard, ShowsEachGroupDecodedMemberByMember) {
       EXPECT_EQ(shown.asString(), m.value.asString());
     } else {
       EXPECT_EQ(shown.type(), Json::realValue);
-      EXPECT_EQ(shown.asDouble(), m.value.asDouble());
+      // The harness writes the humidities the board computes in single
+      // precision as the float they are.
+      const bool single =
+          m.label == std::string("室外湿度") || m.label == std::string("室内最高湿度");
+      if (single) {
+        EXPECT_EQ(static_cast<float>(shown.asDouble()), static_cast<float>(m.value.asDouble()));
+      } else {
+        EXPECT_EQ(shown.asDouble(), m.value.asDouble());
+      }
     }
   }
   const Json::Value& alerts = view["AlertArray"];

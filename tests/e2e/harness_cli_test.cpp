@@ -36,13 +36,27 @@ TEST(HarnessCommandLine, RefusesWithAOneLineReasonAndItsExitStatus) {
       {{"--tcp", closed, "--plugin", "./libnothing.so"}, 3, "cannot load plug-in"},
       {{"--tcp", closed}, 4, "cannot open line tcp " + closed + ": connect: Connection refused"},
       {{"--rtu", "/nonexistent/ttyUSB9"}, 4, "cannot open line rtu /nonexistent/ttyUSB9"},
+      {{"--rtu", "/dev/null", "--unit", "0"}, 2, "--unit 0 is the gateway itself, only with --tcp"},
+      {{"--tcp", closed, "--unit", "248"}, 2, "--unit"},
+      {{"--rtu", "/dev/null", "--stop-bits", "3"}, 2, "--stop-bits"},
+      {{"--tcp", closed, "--write", "69=265"}, 2, "register 69 is not a set-point"},
+      {{"--tcp", closed, "--set", "室外温度=20"}, 2, "'室外温度' is not a set-point"},
+      {{"--tcp", closed, "--write", "106=-1"}, 2, "its register is not signed"},
+      {{"--tcp", closed, "--view", "--watch"}, 2, "--watch"},
+      {{"--export", "csv"}, 2, "give --history FILE"},
+      {{"--tcp", closed, "--from", "2026-12-18"}, 2, "go with --export"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     WriteFile(dir.File("broken.json"), "{\"appSetting\": ");
     const HarnessRun run = RunHarness(dir, c.args);
     EXPECT_EQ(run.exitCode, c.status) << c.says;
-    const auto lines = Lines(run.err);
+    // A line that cannot be opened comes after what the device was
+    // configured with; the reason is always one line, the last.
+    auto lines = Lines(run.err);
+    if (c.status == 4 && !lines.empty() && lines[0].rfind("ventaro-host: configured: ", 0) == 0) {
+      lines.erase(lines.begin());
+    }
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     EXPECT_TRUE(run.out.empty()) << run.out;
@@ -53,9 +67,34 @@ TEST(HarnessCommandLine, HelpExplainsEveryOption) {
   ScratchDir dir;
   const HarnessRun run = RunHarness(dir, {"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--plugin", "--tcp", "--rtu", "--baud", "--parity", "--unit",
-                             "--timeout", "--data-id", "--settings", "--rounds", "--interval",
-                             "--view", "--trace", "--diag", "--pause", "--rs485"}) {
+  for (const char* option : {"--plugin",
+                             "--tcp",
+                             "--rtu",
+                             "--baud",
+                             "--parity",
+                             "--unit",
+                             "--timeout",
+                             "--data-id",
+                             "--settings",
+                             "--rounds",
+                             "--interval",
+                             "--view",
+                             "--trace",
+                             "--diag",
+                             "--pause",
+                             "--rs485",
+                             "--stop-bits",
+                             "--view-raw",
+                             "--watch",
+                             "--set",
+                             "--force",
+                             "--commands",
+                             "--export",
+                             "--from",
+                             "--to",
+                             "--labels",
+                             "8 a board ran rounds",
+                             "quiet wait after the failure"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "support/history_db.hpp"
+#include "support/json_lines.hpp"
 #include "support/tools.hpp"
 
 namespace e2e {
@@ -114,7 +115,26 @@ TEST(HistoryAndAlarms, AnAlarmRaisedAndClearedIsStoredRoundByRoundAndReloadedAtR
   host.Signal(SIGTERM);
   ASSERT_EQ(host.Wait(5s), 0) << ReadFile(dir.File("host.err"));
 
-  EXPECT_EQ(Lines(ReadFile(dir.File("alarms.jsonl"))),
+  // Each restart of the board is an offline and an online line around the
+  // rounds it missed; the alarm lines among them are the raise and the clear.
+  std::vector<std::string> alarmLines;
+  std::vector<std::string> lineEvents;
+  for (const std::string& line : WithoutTimes(Lines(ReadFile(dir.File("alarms.jsonl"))))) {
+    Json::Value event;
+    ASSERT_TRUE(ParseJsonLine(line, event)) << line;
+    const std::string kind = event["event"].asString();
+    if (kind == "offline" || kind == "online") {
+      lineEvents.push_back(kind);
+      if (kind == "offline") {
+        EXPECT_FALSE(event["reason"].asString().empty()) << line;
+      }
+    } else {
+      alarmLines.push_back(line);
+    }
+  }
+  EXPECT_EQ(lineEvents, (std::vector<std::string>{"offline", "online", "offline", "online",
+                                                  "offline", "online"}));
+  EXPECT_EQ(alarmLines,
             (std::vector<std::string>{
                 "{\"event\":\"raise\",\"label\":\"室外温度\",\"id\":\"T00300000001001\","
                 "\"level\":2,\"value\":\"31\",\"message\":\"当前值31高于阈值:30\"}",

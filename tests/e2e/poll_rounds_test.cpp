@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "support/json_lines.hpp"
 #include "support/round_checks.hpp"
 #include "support/tools.hpp"
 
@@ -58,16 +59,11 @@ TEST_P(PollRounds, EachRoundReadsTheBoardIntoTheRecord) {
 
   // Standard output holds one JSON document per completed round and nothing
   // of the plug-in's own lines, which went to the diagnostic file.
-  const auto views = Lines(run.out);
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  const std::vector<Json::Value> views = ViewsOf(run.out);
   ASSERT_EQ(views.size(), 2u) << run.out;
-  Json::CharReaderBuilder builder;
-  for (const std::string& view : views) {
-    Json::Value parsed;
-    std::string errors;
-    std::istringstream in(view);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &parsed, &errors)) << view;
-    EXPECT_TRUE(parsed.isNull() || parsed.isObject()) << view;
-  }
+  for (const Json::Value& view : views) EXPECT_TRUE(view.isObject()) << run.out;
   EXPECT_NE(run.diag.find("rvSize is "), std::string::npos) << run.diag;
   EXPECT_NE(run.err.find("round 2: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("rounds: 2 completed, 0 failed"), std::string::npos) << run.err;
@@ -86,7 +82,7 @@ TEST(PollRoundsOnTcp, ABoardOfAnotherUnitAnswersWithAnException) {
   ASSERT_TRUE(sim.Ready());
   const HarnessRun run =
       RunHarness(dir, {"--tcp", sim.Address(), "--unit", "3", "--rounds", "1", "--interval", "0"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 8) << run.err;
   ExpectRoundsFailedOnFirstRead(run, 1);
   EXPECT_NE(run.err.find("exception 1 (code 11: 1)"), std::string::npos) << run.err;
 }

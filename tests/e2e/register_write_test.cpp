@@ -9,6 +9,7 @@ namespace e2e {
 namespace {
 
 constexpr int kExitWriteNotAcknowledged = 6;
+constexpr int kExitNoRoundCompleted = 8;
 
 // Standard output of a run with --view and writes after round 1: the first
 // round's view, one line per write, the second round's view.
@@ -23,9 +24,9 @@ WriteRunOutput SplitOutput(const HarnessRun& run, std::size_t writes) {
   WriteRunOutput output;
   EXPECT_EQ(lines.size(), writes + 2) << run.out;
   if (lines.size() != writes + 2) return output;
-  output.before = lines.front();
+  output.before = lines.front()["view"];
   output.writes.assign(lines.begin() + 1, lines.end() - 1);
-  output.after = lines.back();
+  output.after = lines.back()["view"];
   return output;
 }
 
@@ -47,7 +48,7 @@ TEST_F(RegisterWrites, ASetPointWrittenAfterTheFirstRoundShowsInTheNextView) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const WriteRunOutput output = SplitOutput(run, 1);
   ASSERT_EQ(output.writes.size(), 1u);
-  EXPECT_EQ(Lines(run.out)[1],
+  EXPECT_EQ(WithoutTime(Lines(run.out)[1]),
             "{\"write\":\"single\",\"address\":96,\"values\":[265],\"result\":1}");
   EXPECT_EQ(output.before["空调联动温度"].asDouble(), 28.0);
   EXPECT_EQ(output.after["空调联动温度"].asDouble(), 26.5);
@@ -68,11 +69,11 @@ TEST_F(RegisterWrites, ASetPointWrittenAfterTheFirstRoundShowsInTheNextView) {
 
 TEST_F(RegisterWrites, MultipleWritesRunInCommandLineOrder) {
   const HarnessRun run = Run({"--view", "--write-multi", "0x60=300,0xFFFF", "--write", "106=7",
-                              "--write-multi", "256=0,2,162"});
+                              "--write-multi", "256=0,2,162", "--force"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const WriteRunOutput output = SplitOutput(run, 3);
   ASSERT_EQ(output.writes.size(), 3u);
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = WithoutTimes(Lines(run.out));
   EXPECT_EQ(lines[1],
             "{\"write\":\"multiple\",\"address\":96,\"values\":[300,65535],\"result\":1}");
   EXPECT_EQ(lines[2], "{\"write\":\"single\",\"address\":106,\"values\":[7],\"result\":1}");
@@ -100,17 +101,17 @@ TEST_F(RegisterWrites, AWriteTheBoardRefusesEndsTheRunNonZeroAfterTheRounds) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {{"--write", "4864=1"},
+      {{"--write", "4864=1", "--force"},
        "{\"write\":\"single\",\"address\":4864,\"values\":[1],\"result\":-1,\"error\":"
        "\"exception: write 4864+1: function 06: Illegal data address\"}"},
-      {{"--write-multi", "4860=1,2,3,4,5"},
+      {{"--write-multi", "4860=1,2,3,4,5", "--force"},
        "{\"write\":\"multiple\",\"address\":4860,\"values\":[1,2,3,4,5],\"result\":-1,\"error\":"
        "\"exception: write 4860+5: function 16: Illegal data address\"}"},
   };
   for (const Case& c : cases) {
     const HarnessRun run = Run(c.args);
     EXPECT_EQ(run.exitCode, kExitWriteNotAcknowledged) << run.err;
-    EXPECT_EQ(run.out, c.line + "\n");
+    EXPECT_EQ(WithoutTime(Lines(run.out).at(0)), c.line);
     EXPECT_NE(run.err.find("rounds: 2 completed, 0 failed"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("writes: 0 acknowledged, 1 not acknowledged as expected"),
               std::string::npos)
@@ -119,7 +120,8 @@ TEST_F(RegisterWrites, AWriteTheBoardRefusesEndsTheRunNonZeroAfterTheRounds) {
 }
 
 TEST_F(RegisterWrites, TheLastRegisterOfTheBoardTakesAWriteAndOneFailureSpoilsTheExit) {
-  const HarnessRun run = Run({"--write", "4863=5", "--write", "4864=5", "--write", "4862=6"});
+  const HarnessRun run =
+      Run({"--force", "--write", "4863=5", "--write", "4864=5", "--write", "4862=6"});
   EXPECT_EQ(run.exitCode, kExitWriteNotAcknowledged) << run.err;
   const std::vector<Json::Value> lines = ParseJsonLines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -157,10 +159,12 @@ TEST(RegisterWritesWithoutABoard, AreNeverSentWhenNoRoundCompletes) {
   ASSERT_TRUE(sim.Ready());
   const HarnessRun run = RunHarness(dir, {"--tcp", sim.Address(), "--unit", "3", "--rounds", "2",
                                           "--interval", "0", "--write", "96=265"});
-  EXPECT_EQ(run.exitCode, kExitWriteNotAcknowledged) << run.err;
-  EXPECT_EQ(run.out,
-            "{\"write\":\"single\",\"address\":96,\"values\":[265],\"result\":-1,\"error\":"
-            "\"not sent: no poll round completed\"}\n");
+  // No round completed goes before a write not acknowledged.
+  EXPECT_EQ(run.exitCode, kExitNoRoundCompleted) << run.err;
+  EXPECT_EQ(WithoutTimes(Lines(run.out)),
+            std::vector<std::string>{
+                "{\"write\":\"single\",\"address\":96,\"values\":[265],\"result\":-1,"
+                "\"error\":\"not sent: no poll round completed\"}"});
   EXPECT_TRUE(CallsNamed(run.trace, "modbus_write_register").empty());
 }
 
@@ -171,7 +175,7 @@ TEST(RegisterWriteCommandLine, HelpExplainsTheWritesAndBadOnesAreRefused) {
   for (const char* text : {"--write ADDR=VALUE", "--write-multi ADDR=V1,V2,...", "6 a write"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
-  for (const char* bad : {"96=70000", "96", "0x=1"}) {
+  for (const char* bad : {"96=70000", "96", "0x=1", "69=265", "97=-0x1"}) {
     const HarnessRun run = RunHarness(dir, {"--tcp", "127.0.0.1:1", "--write", bad});
     EXPECT_EQ(run.exitCode, 2) << bad;
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "support/round_checks.hpp"
 #include "support/tools.hpp"
 
@@ -40,13 +42,27 @@ TEST(SilentLine, TcpRoundsFailOnTheirFirstReadAndTheHarnessGoesOn) {
   DeafListener deaf;
   ASSERT_TRUE(deaf.Ready());
   const HarnessRun run = RunHarness(
-      dir, {"--tcp", deaf.Address(), "--rounds", "3", "--interval", "0", "--timeout", "150"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  ExpectRoundsFailedOnFirstRead(run, 3);
-  EXPECT_NE(run.err.find("round 3: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("errors: timeout 3,"), std::string::npos) << run.err;
+      dir, {"--tcp", deaf.Address(), "--rounds", "4", "--interval", "0", "--timeout", "150"});
+  // Rounds ran and none completed: the board was never read.
+  ASSERT_EQ(run.exitCode, 8) << run.err;
+  ExpectRoundsFailedOnFirstRead(run, 4);
+  EXPECT_NE(run.err.find("round 4: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("errors: timeout 4,"), std::string::npos) << run.err;
   // One timeout per round, not one per block.
-  EXPECT_LT(run.elapsed.count(), 3 * kTimeoutSeconds * 4);
+  EXPECT_LT(run.elapsed.count(), 4 * kTimeoutSeconds * 4);
+  // After the third timeout in a row, once, what to check.
+  const std::vector<std::string> err = Lines(run.err);
+  const auto hint = std::find_if(err.begin(), err.end(), [](const std::string& l) {
+    return l.find("hint: ") != std::string::npos;
+  });
+  ASSERT_NE(hint, err.end()) << run.err;
+  EXPECT_NE(hint->find("wiring"), std::string::npos) << *hint;
+  EXPECT_NE((hint - 1)->find("round 3: "), std::string::npos) << run.err;
+  EXPECT_EQ(
+      std::count_if(err.begin(), err.end(),
+                    [](const std::string& l) { return l.find("hint: ") != std::string::npos; }),
+      1);
+  EXPECT_NE(run.err.find("no round completed"), std::string::npos) << run.err;
 }
 
 TEST(SilentLine, RtuRoundsWithNoBoardOnThePtyFailAndTheHarnessGoesOn) {
@@ -55,7 +71,7 @@ TEST(SilentLine, RtuRoundsWithNoBoardOnThePtyFailAndTheHarnessGoesOn) {
   ASSERT_TRUE(pty.Ready());
   const HarnessRun run = RunHarness(
       dir, {"--rtu", pty.HostSide(), "--rounds", "2", "--interval", "0", "--timeout", "150"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 8) << run.err;
   ExpectRoundsFailedOnFirstRead(run, 2);
   EXPECT_NE(run.err.find("errors: timeout 2,"), std::string::npos) << run.err;
   // Each round costs its timeout, plus the quiet wait before the next request.

@@ -92,19 +92,25 @@ ParsedOptions Parse(std::vector<const char*> args) {
   return ParseOptions(static_cast<int>(args.size()), args.data(), "libventaro.so");
 }
 
-TEST(RegisterWriteOptions, BothOptionsRepeatAndKeepTheirCommandLineOrder) {
-  const ParsedOptions parsed = Parse({"--write-multi", "16=1,2", "--write", "96=265", "--rounds",
-                                      "2", "--write-multi=0x20=3", "--write", "1=0"});
+TEST(RegisterWriteOptions, AllThreeRepeatAndKeepTheirCommandLineOrder) {
+  const ParsedOptions parsed =
+      Parse({"--write-multi", "16=1,2", "--write", "96=265", "--rounds", "2",
+             "--write-multi=0x20=3", "--set", "温度回差=1.5", "--write", "1=0", "--force"});
   ASSERT_EQ(parsed.status, ParsedOptions::Status::Run) << parsed.text;
   const std::vector<RegisterWrite>& writes = parsed.options.writes;
-  ASSERT_EQ(writes.size(), 4u);
+  ASSERT_EQ(writes.size(), 5u);
+  EXPECT_EQ(writes[3].setPoint->reg, 98);
+  EXPECT_EQ(writes[3].values, std::vector<std::uint16_t>{15});
+  EXPECT_EQ(writes[4].setPoint, nullptr);
   EXPECT_EQ(writes[0].kind, Kind::Multiple);
   EXPECT_EQ(writes[0].address, 16);
   EXPECT_EQ(writes[1].kind, Kind::Single);
   EXPECT_EQ(writes[1].values, std::vector<std::uint16_t>{265});
   EXPECT_EQ(writes[2].address, 0x20);
-  EXPECT_EQ(writes[3].address, 1);
+  EXPECT_EQ(writes[4].address, 1);
   EXPECT_TRUE(Parse({}).options.writes.empty());
+  // Without --force a register outside the set-points is refused.
+  EXPECT_EQ(Parse({"--write-multi", "16=1,2"}).status, ParsedOptions::Status::Error);
 }
 
 TEST(RegisterWriteOptions, ABadWriteRefusesTheCommandLine) {
@@ -201,16 +207,16 @@ TEST_F(RegisterWriteRun, AFailedExchangeLeavesNoOutcomeAndSaysWhy) {
   EXPECT_EQ(line["error"].asString(), outcome.problem);
 }
 
-TEST_F(RegisterWriteRun, APlanSendsItsWritesOnceInOrder) {
+TEST_F(RegisterWriteRun, APlanSendsEachWriteOnceInOrder) {
   WritePlan plan({Write(Kind::Single, "96=265"), Write(Kind::Single, "4864=1"),
                   Write(Kind::Multiple, "16=1,2")});
   board.FailAt(1, vhost::ExchangeResult::Failure(vhost::ExchangeResult::Kind::Timeout, "t"));
-  const std::vector<std::string> lines = plan.SendOnce(device, board);
+  const std::vector<std::string> lines = plan.SendPending(device, board);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("\"address\":96,"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"error\":\"timeout: t\""), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("\"address\":16,"), std::string::npos) << lines[2];
-  EXPECT_TRUE(plan.SendOnce(device, board).empty());
+  EXPECT_TRUE(plan.SendPending(device, board).empty());
   EXPECT_EQ(board.requests.size(), 3u);
   EXPECT_TRUE(plan.UnsentLines().empty());
   EXPECT_FALSE(plan.AllAcknowledged());
@@ -227,7 +233,7 @@ TEST_F(RegisterWriteRun, WritesNeverSentAreReportedAndNotAcknowledged) {
   EXPECT_FALSE(plan.AllAcknowledged());
   EXPECT_TRUE(board.requests.empty());
 
-  const WritePlan none({});
+  WritePlan none({});
   EXPECT_TRUE(none.AllAcknowledged());
   EXPECT_TRUE(none.SummaryLine().empty());
   EXPECT_TRUE(none.UnsentLines().empty());

@@ -17,7 +17,8 @@ struct LineSettings {
   std::string port;    // TCP: service or port number
   std::string device;  // RTU: serial device
   int baud = 9600;
-  char parity = 'N';   // 'N', 'E' or 'O'; 8 data bits and 1 stop bit always
+  char parity = 'N';   // 'N', 'E' or 'O'; 8 data bits always
+  int stopBits = 1;    // 1 or 2
   bool rs485 = false;  // serial port in RS-485 mode, RTS driven by the master
   int unit = 1;
   int timeoutMs = 1000;

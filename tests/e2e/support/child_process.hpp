@@ -19,6 +19,9 @@ class ChildProcess {
     std::string stdoutPath;  // empty: a pipe, read with ReadLine
     std::string stderrPath;  // empty: /dev/null
     std::string cwd;         // empty: the test's
+    // empty: /dev/null. Opened for reading and writing, so a FIFO the test
+    // writes commands into never blocks the start or ends the input early.
+    std::string stdinPath;
   };
 
   explicit ChildProcess(const Launch& launch);

@@ -2,6 +2,7 @@
 
 #include <json/reader.h>
 
+#include <regex>
 #include <sstream>
 
 #include "support/child_process.hpp"
@@ -22,6 +23,32 @@ std::vector<Json::Value> ParseJsonLines(const std::string& text) {
     values.push_back(value);
   }
   return values;
+}
+
+bool IsLocalIsoTime(const std::string& text) {
+  static const std::regex kIso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  return std::regex_match(text, kIso);
+}
+
+std::string WithoutTime(const std::string& line) {
+  static const std::regex kTimeFirst(R"re(^\{"time":"([^"]*)",)re");
+  std::smatch match;
+  if (!std::regex_search(line, match, kTimeFirst) || !IsLocalIsoTime(match[1].str())) return line;
+  return "{" + match.suffix().str();
+}
+
+std::vector<std::string> WithoutTimes(const std::vector<std::string>& lines) {
+  std::vector<std::string> stripped;
+  for (const std::string& line : lines) stripped.push_back(WithoutTime(line));
+  return stripped;
+}
+
+std::vector<Json::Value> ViewsOf(const std::string& out) {
+  std::vector<Json::Value> views;
+  for (const Json::Value& line : ParseJsonLines(out)) {
+    if (line.isObject() && line.isMember("view")) views.push_back(line["view"]);
+  }
+  return views;
 }
 
 }  // namespace e2e

@@ -56,8 +56,8 @@ PtyPair::PtyPair(const ScratchDir& dir)
   }
 }
 
-BackgroundHarness::BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args,
-                                     Trace trace)
+BackgroundHarness::BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args, Trace trace,
+                                     std::string stdinPath)
     : tracePath_(dir.File("trace.jsonl")), diagPath_(dir.File("diag.txt")) {
   std::filesystem::remove(tracePath_);
   std::filesystem::remove(diagPath_);
@@ -67,8 +67,13 @@ BackgroundHarness::BackgroundHarness(const ScratchDir& dir, std::vector<std::str
   launch_.stdoutPath = dir.File("host.out");
   launch_.stderrPath = dir.File("host.err");
   launch_.cwd = dir.Path();
+  launch_.stdinPath = std::move(stdinPath);
   start_ = std::chrono::steady_clock::now();
   process_ = std::make_unique<ChildProcess>(launch_);
+}
+
+std::string BackgroundHarness::Out() const {
+  return ReadFile(launch_.stdoutPath);
 }
 
 std::string BackgroundHarness::Err() const {

@@ -60,8 +60,11 @@ struct HarnessRun {
 class BackgroundHarness {
  public:
   enum class Trace { Kept, None };
-  BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args,
-                    Trace trace = Trace::Kept);
+  // stdinPath: what the harness reads as standard input (see ChildProcess).
+  BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args, Trace trace = Trace::Kept,
+                    std::string stdinPath = {});
+  // Standard output so far.
+  std::string Out() const;
   bool Started() const { return process_->Started(); }
   pid_t Pid() const { return process_->Pid(); }
   // Standard error so far: the status line of every round ended.
