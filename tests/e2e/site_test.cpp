@@ -176,7 +176,11 @@ TEST_P(SilentBoard, CostsOnlyItsOwnTimeoutsOnItsLine) {
       WriteSite(dir, {{"bus", busAddress, kTimeoutMs, {{1, 101, 1}, {2, 102, 1}, {3, 103, 1}}},
                       {"other", other.Address(), kTimeoutMs, {{1, 201, 1}, {2, 202, 1}}}});
   const HarnessRun run = RunHarness(dir, {"--site", site, "--rounds", "3"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The silent board was never read: the run says so, naming it alone.
+  ASSERT_EQ(run.exitCode, 8) << run.err;
+  EXPECT_NE(run.err.find("ventaro-host: bus/102: no round completed"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("101: no round completed"), std::string::npos) << run.err;
 
   EXPECT_EQ(BoardRounds(run.err, "bus/102", "failed (timeout"), 3u) << run.err;
   for (const char* tag : {"bus/101", "bus/103", "other/201", "other/202"}) {
