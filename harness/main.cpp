@@ -372,16 +372,20 @@ int main(int argc, char** argv) {
                  }});
     });
     if (screen != nullptr) {
-      const bool ansiScreen = ansi;
-      board.AfterEachRound([&screen, &output, ansiScreen](Board& b, const RoundReport& report) {
+      // Drawn once a round is through: a completed round after its view is in.
+      const auto draw = [&screen, &output, ansi](Board& b, const RoundReport& report) {
         screen->SetStatus(StatusLine(report).substr(std::string("ventaro-host: ").size()),
                           ScreenLines(b.Summary().Text()));
         std::FILE* screenOut = output->Out();
-        const std::string frame = screen->Render(ansiScreen, TerminalWidth(screenOut));
+        const std::string frame = screen->Render(ansi, TerminalWidth(screenOut));
         std::fputs(frame.c_str(), screenOut);
-        if (!ansiScreen) std::fputc('\n', screenOut);
+        if (!ansi) std::fputc('\n', screenOut);
         std::fflush(screenOut);
+      };
+      board.AfterEachRound([draw](Board& b, const RoundReport& report) {
+        if (!report.completed) draw(b, report);
       });
+      board.AfterCompletedRound(draw);
     }
   }
 

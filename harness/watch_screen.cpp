@@ -20,8 +20,11 @@ constexpr const char* kDim = "\x1b[2m";
 constexpr const char* kReset = "\x1b[0m";
 
 // Room for a label and its value in the general, site and settings groups.
-constexpr int kCellWidth = 40;
-constexpr int kPageColumnWidth = 12;
+constexpr int kCellWidth = 36;
+constexpr int kPageColumnWidth = 11;
+constexpr int kPageLabelWidth = 20;
+// Room between the units' table and the meters' beside it.
+constexpr int kTableGap = 4;
 
 // Code points of the East Asian wide ranges: two columns each.
 bool Wide(char32_t c) {
@@ -154,13 +157,15 @@ std::string WatchScreen::Render(bool ansi, int width) const {
 
   // Units and meters side by side: one row per member, one column per page.
   const auto pageTable = [&](const char* title, const auto& pages, const auto& rows) {
-    p.Title(title);
-    std::string head = Pad("", 20);
-    for (std::size_t n = 0; n < pages.size(); ++n)
+    std::vector<std::string> lines{p.Ansi() ? std::string(kBold) + title + kReset
+                                            : "== " + std::string(title) + " =="};
+    std::string head = Pad("", kPageLabelWidth);
+    for (std::size_t n = 0; n < pages.size(); ++n) {
       head += Pad(std::to_string(n + 1), kPageColumnWidth);
-    p.Line(p.Dim(head));
+    }
+    lines.push_back(p.Dim(head));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      std::string line = Pad(rows[i].suffix, 20);
+      std::string line = Pad(rows[i].suffix, kPageLabelWidth);
       for (const auto& page : pages) {
         const std::string label = page.labels[i].text;
         const Json::Value* value = member(label);
@@ -168,11 +173,26 @@ std::string WatchScreen::Render(bool ansi, int width) const {
                            value->isString() && value->asString() == AlarmText(true);
         line += Pad(p.Mark(ValueText(label, value), changed(label), alarm), kPageColumnWidth);
       }
-      p.Line(line);
+      lines.push_back(line);
     }
+    return lines;
   };
-  pageTable("Fresh-air units", kUnitPages, kUnitRows);
-  pageTable("Meters", kMeterPages, kMeterRows);
+  const std::vector<std::string> units = pageTable("Fresh-air units", kUnitPages, kUnitRows);
+  const std::vector<std::string> meters = pageTable("Meters", kMeterPages, kMeterRows);
+  const int unitsWidth = kPageLabelWidth + kPageColumnWidth * static_cast<int>(kUnitPages.size());
+  const int metersWidth = kPageLabelWidth + kPageColumnWidth * static_cast<int>(kMeterPages.size());
+  p.Line();
+  if (p.Width() >= unitsWidth + kTableGap + metersWidth) {
+    for (std::size_t i = 0; i < std::max(units.size(), meters.size()); ++i) {
+      const std::string left = i < units.size() ? units[i] : "";
+      const std::string right = i < meters.size() ? meters[i] : "";
+      p.Line(right.empty() ? left : Pad(left, unitsWidth + kTableGap) + right);
+    }
+  } else {
+    for (const std::string& line : units) p.Line(line);
+    p.Line();
+    for (const std::string& line : meters) p.Line(line);
+  }
 
   p.Title("Alarms (" + std::to_string(raisedAt_.size()) + " standing)");
   if (raisedAt_.empty()) p.Line(p.Dim("none"));
