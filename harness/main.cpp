@@ -302,9 +302,6 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> dataIds;
   for (const Board* board : site.Boards()) dataIds.push_back(board->Config().dataId);
   std::unique_ptr<CommandInput> commands;
-  if (options.commandsPath == "-") {
-    commands = std::make_unique<CommandInput>(STDIN_FILENO, options.force, dataIds, messages);
-  }
 
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     Board& board = *site.Boards()[i];
@@ -395,6 +392,10 @@ int main(int argc, char** argv) {
   // that is a FIFO, a file on a dead mount) and no round has run that a
   // summary would tell of.
   StopSignal stop;
+  // Its reader thread, like the lines', inherits the blocked stop signals.
+  if (options.commandsPath == "-") {
+    commands = std::make_unique<CommandInput>(STDIN_FILENO, options.force, dataIds, messages);
+  }
   site.Start(options.rounds);
   stop.WaitOr(site.FinishedFd());
   site.StopAndJoin();
