@@ -217,11 +217,13 @@ TEST(Commands, TypedWhileTheRoundsRunAreSentBetweenTwoRounds) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = WithoutTimes(Lines(run.out));
   ASSERT_EQ(lines.size(), 2u) << run.out;
-  // A raw write's line comes at once, a set-point's once a round read it back.
-  EXPECT_EQ(lines[0], "{\"write\":\"single\",\"address\":97,\"values\":[65535],\"result\":1}");
-  EXPECT_EQ(lines[1],
-            "{\"set\":\"空调联动温度\",\"value\":25.0,\"address\":96,\"values\":[250],"
-            "\"result\":1,\"read_back\":25.0}");
+  // The reader may hand the lines over in more than one piece, so the two
+  // writes may go out after different rounds; their lines are these.
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
+            (std::set<std::string>{
+                "{\"write\":\"single\",\"address\":97,\"values\":[65535],\"result\":1}",
+                "{\"set\":\"空调联动温度\",\"value\":25.0,\"address\":96,\"values\":[250],"
+                "\"result\":1,\"read_back\":25.0}"}));
   EXPECT_NE(
       run.err.find("command 'set 室外温度=1' not taken: --set 室外温度=1: '室外温度' is not a "
                    "set-point"),
