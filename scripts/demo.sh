@@ -47,7 +47,7 @@ echo "demo: simulated board (alarms scenario) on $address"
   --history history.db --diag diag.txt >out.jsonl)
 
 echo "demo: data view after the last round"
-jq -c 'select((type == "object" and has("event")) | not)' "$work/out.jsonl" | tail -n 1 | jq .
+jq -c 'select(has("view")) | .view' "$work/out.jsonl" | tail -n 1 | jq .
 echo "demo: alarms raised (--alarms)"
 raised="$(jq -c 'select(.event == "raise")' "$work/out.jsonl")"
 if [ -n "$raised" ]; then
