@@ -102,7 +102,7 @@ TEST(Configuration, TheDeviceSaysWhatItWasConfiguredWithAndWarnsOfWhatDoesNothin
   std::filesystem::copy_file(kExamples + "/ini/ventaro.yaml", dir.File("ini/ventaro.yaml"));
   const HarnessRun run = RunHarness(dir, {"--tcp", closed, "--alarms"});
   EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("definition file ./ini/ventaro.yaml: 63 signals, 28 alarm labels"),
+  EXPECT_NE(run.err.find("definition file ./ini/ventaro.yaml: 68 signals, 28 alarm labels"),
             std::string::npos)
       << run.err;
 }
