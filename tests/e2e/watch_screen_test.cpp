@@ -29,7 +29,7 @@ std::string Output(const std::string& command) {
 // one window of a plain shell in a terminal of the given size.
 class Terminal {
  public:
-  Terminal(const TempDir& dir, int columns, int rows) : tmux_("tmux -S " + dir.File("tmux.sock")) {
+  Terminal(const ScratchDir& dir, int columns, int rows) : tmux_("tmux -S " + dir.File("tmux.sock")) {
     started_ = std::system((tmux_ + " -f /dev/null new-session -d -s watch -x " +
                             std::to_string(columns) + " -y " + std::to_string(rows) + " sh")
                                .c_str()) == 0;
@@ -59,7 +59,7 @@ class Terminal {
 };
 
 TEST(WatchScreen, ShowsTheBoardGroupedWithChangesAlarmsAndTheLineInATerminal) {
-  TempDir dir;
+  ScratchDir dir;
   std::filesystem::create_directory(dir.File("ini"));
   std::filesystem::copy_file(kExamples + "/ini/ventaro.yaml", dir.File("ini/ventaro.yaml"));
   Simulator sim(dir, {"--tcp", "127.0.0.1:0", "--scenario", kScenarios + "/alarms.json"});
@@ -92,7 +92,7 @@ TEST(WatchScreen, ShowsTheBoardGroupedWithChangesAlarmsAndTheLineInATerminal) {
 }
 
 TEST(WatchScreen, MarksAValueThatChangedInTheLastRound) {
-  TempDir dir;
+  ScratchDir dir;
   Simulator sim(dir, {"--tcp", "127.0.0.1:0"});
   ASSERT_TRUE(sim.Ready());
   // Two rounds to a file: plain text, a frame per round, no escapes; the
