@@ -48,8 +48,8 @@ void AlarmMonitor::OnHostCall(const vhost::HostCall& call) {
   }
   if (const std::optional<ValueReport> value = ReadValueReport(call)) {
     const auto label = labelsById_.find(value->signalId);
-    Print(FormatValueReport(value->signalId,
-                            label == labelsById_.end() ? nullptr : &label->second, value->value));
+    Print(FormatValueReport(value->signalId, label == labelsById_.end() ? nullptr : &label->second,
+                            value->value));
   }
 }
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "json_text.hpp"
+#include "plugin/command_codes.hpp"
 #include "readable_view.hpp"
 #include "set_points.hpp"
-#include "plugin/command_codes.hpp"
 #include "vhost/exchange.hpp"
 
 // The plug-in's member tables and decoding rules.

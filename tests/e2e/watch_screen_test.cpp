@@ -29,7 +29,8 @@ std::string Output(const std::string& command) {
 // one window of a plain shell in a terminal of the given size.
 class Terminal {
  public:
-  Terminal(const ScratchDir& dir, int columns, int rows) : tmux_("tmux -S " + dir.File("tmux.sock")) {
+  Terminal(const ScratchDir& dir, int columns, int rows)
+      : tmux_("tmux -S " + dir.File("tmux.sock")) {
     started_ = std::system((tmux_ + " -f /dev/null new-session -d -s watch -x " +
                             std::to_string(columns) + " -y " + std::to_string(rows) + " sh")
                                .c_str()) == 0;

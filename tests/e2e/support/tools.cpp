@@ -56,8 +56,8 @@ PtyPair::PtyPair(const ScratchDir& dir)
   }
 }
 
-BackgroundHarness::BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args, Trace trace,
-                                     std::string stdinPath)
+BackgroundHarness::BackgroundHarness(const ScratchDir& dir, std::vector<std::string> args,
+                                     Trace trace, std::string stdinPath)
     : tracePath_(dir.File("trace.jsonl")), diagPath_(dir.File("diag.txt")) {
   std::filesystem::remove(tracePath_);
   std::filesystem::remove(diagPath_);
