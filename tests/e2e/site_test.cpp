@@ -95,13 +95,22 @@ TEST(Site, BoardsBehindAGatewayAndOnASecondLineEachKeepTheirOwnDataIdsValuesAndH
       WriteSite(dir, {{"gw", gateway.Address(), 1000, {{1, 101, 0}, {2, 102, 0}, {3, 103, 0}}},
                       {"solo", solo.Address(), 1000, {{1, 201, 0}}}});
   const std::string history = dir.File("site.db");
-  const HarnessRun run =
-      RunHarness(dir, {"--site", site, "--rounds", "2", "--view", "--history", history});
+  const HarnessRun run = RunHarness(dir, {"--site", site, "--rounds", "2", "--view", "--history",
+                                          history, "--write", "102:96=265"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   const std::map<int, std::string> lineOf = {{101, "gw"}, {102, "gw"}, {103, "gw"}, {201, "solo"}};
   std::map<int, int> views;
+  int writes = 0;
   for (const Json::Value& line : ParseJsonLines(run.out)) {
+    if (line.isMember("write")) {
+      // The write went to its board only, between that board's rounds.
+      EXPECT_EQ(line["data_id"].asInt(), 102);
+      EXPECT_EQ(line["line"].asString(), "gw");
+      EXPECT_EQ(line["result"].asInt(), 1) << Json::FastWriter().write(line);
+      ++writes;
+      continue;
+    }
     ASSERT_TRUE(line.isObject() && line.isMember("view")) << Json::FastWriter().write(line);
     const int dataId = line["data_id"].asInt();
     ASSERT_EQ(lineOf.count(dataId), 1u) << Json::FastWriter().write(line);
@@ -110,6 +119,12 @@ TEST(Site, BoardsBehindAGatewayAndOnASecondLineEachKeepTheirOwnDataIdsValuesAndH
         << Json::FastWriter().write(line);
     ++views[dataId];
   }
+  EXPECT_EQ(writes, 1);
+  std::map<int, int> writeCalls;
+  for (const Json::Value& call : CallsNamed(run.trace, "modbus_write_register")) {
+    ++writeCalls[call["data_id"].asInt()];
+  }
+  EXPECT_EQ(writeCalls, (std::map<int, int>{{102, 1}}));
   std::map<int, int> stores;
   for (const Json::Value& call : run.trace) {
     ASSERT_TRUE(call.isMember("data_id")) << Json::FastWriter().write(call);
