@@ -13,7 +13,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -267,11 +266,19 @@ TEST(SiteDevices, SixteenDevicesOnEightLinesNeverShowEachOthersValuesIdsOrTexts)
   }
 
   // Whole lines of the forms the plug-in writes while it polls and serves.
-  const std::regex forms("rvSize is [0-9]+|ventaro::DeviceIoControl (801|803)|SPModbus get error");
+  const auto known = [](const std::string& line) {
+    static const std::string kRules = "rvSize is ";
+    if (line.rfind(kRules, 0) == 0) {
+      return line.size() > kRules.size() &&
+             line.find_first_not_of("0123456789", kRules.size()) == std::string::npos;
+    }
+    return line == "ventaro::DeviceIoControl 801" || line == "ventaro::DeviceIoControl 803" ||
+           line == "SPModbus get error";
+  };
   std::istringstream lines_(output);
   std::size_t count = 0;
   for (std::string line; std::getline(lines_, line); ++count) {
-    ASSERT_TRUE(std::regex_match(line, forms)) << "line " << count << ": " << line;
+    ASSERT_TRUE(known(line)) << "line " << count << ": " << line;
   }
   EXPECT_GT(count, 0u);
   EXPECT_EQ(output.back(), '\n');
