@@ -4,9 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
+#include <string>
 #include <vector>
 
+#include "alarm/format_number.hpp"
 #include "bench_device.hpp"
 #include "host_replay.hpp"
 #include "plugin/command_codes.hpp"
@@ -112,6 +116,46 @@ void ViewPointer803(benchmark::State& state) {
   }
 }
 BENCHMARK(ViewPointer803)->ComputeStatistics("min", Least);
+
+// Texts of alarm values (formatNumber): values it has not kept a text for,
+// one it has, and the C library's "%.9g" on the same new values for scale.
+const std::vector<float>& NumberValues() {
+  static const std::vector<float> values = [] {
+    std::vector<float> v;
+    for (int i = 0; i < 4096; ++i) v.push_back(static_cast<float>(i - 1000) * 0.37f);
+    for (int e = -30; e <= 30; ++e) v.push_back(std::pow(10.0f, static_cast<float>(e)) * 1.37f);
+    return v;
+  }();
+  return values;
+}
+
+void NumberTextNew(benchmark::State& state) {
+  const std::vector<float>& values = NumberValues();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(formatNumber(values[i]));
+    i = i + 1 == values.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(NumberTextNew)->ComputeStatistics("min", Least);
+
+void NumberTextKnown(benchmark::State& state) {
+  const float value = 26.7f;
+  for (auto _ : state) benchmark::DoNotOptimize(formatNumber(value));
+}
+BENCHMARK(NumberTextKnown)->ComputeStatistics("min", Least);
+
+void NumberTextPrintf(benchmark::State& state) {
+  const std::vector<float>& values = NumberValues();
+  std::size_t i = 0;
+  char text[32];
+  for (auto _ : state) {
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(values[i]));
+    benchmark::DoNotOptimize(std::string(text));
+    i = i + 1 == values.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(NumberTextPrintf)->ComputeStatistics("min", Least);
 
 }  // namespace
 

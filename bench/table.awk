@@ -69,6 +69,11 @@ END {
     v["ViewText801_us"])
   reference("code 801 again, the text kept", v["ViewText801Again_us"])
   reference("code 803, view pointer", v["ViewPointer803_us"])
+  row("number text (formatNumber), new value", sprintf("%.0f ns", v["NumberTextNew_us"] * 1000), "", \
+    "", "info")
+  row("  value it has kept the text of", sprintf("%.0f ns", v["NumberTextKnown_us"] * 1000), "", "", "")
+  row("  printf \"%.9g\" of the same new values", sprintf("%.0f ns", v["NumberTextPrintf_us"] * 1000), \
+    "", sprintf("%.2f", v["NumberTextNew_us"] / v["NumberTextPrintf_us"]), "")
 
   # Live bytes through operator new, as the allocator sized the blocks.
   target(sprintf("memory per device, mode 1 (%d signals), view", v["mode1_signals"]), \

@@ -1,16 +1,13 @@
 #include "alarm/format_number.hpp"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-namespace {
+#include "alarm/decimal_digits.hpp"
 
-constexpr int kSignificantDigits = 9;
-// "-1.17549435e-38", the longest text of a finite float, and room to spare.
-constexpr std::size_t kTextCapacity = 24;
+namespace {
 
 // The texts made last on this thread, each under the bits of its value. The
 // threshold checks format every evaluated value in every round, and a
@@ -18,7 +15,7 @@ constexpr std::size_t kTextCapacity = 24;
 struct KnownText {
   std::uint32_t bits;
   std::uint8_t length;  // 0: nothing kept yet
-  char text[kTextCapacity];
+  char text[number_text::kLongestText];
 };
 constexpr int kKnownTextBits = 6;
 thread_local std::array<KnownText, std::size_t{1} << kKnownTextBits> knownTexts{};
@@ -35,17 +32,13 @@ std::string formatNumber(float value) {
   // differ between C libraries.
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return std::signbit(value) ? "-inf" : "inf";
+  if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   KnownText& known = KnownTextOf(bits);
   if (known.length == 0 || known.bits != bits) {
-    // The text of printf's "%.9g", correctly rounded like it, at a fraction
-    // of its cost.
-    const std::to_chars_result end =
-        std::to_chars(known.text, known.text + kTextCapacity, static_cast<double>(value),
-                      std::chars_format::general, kSignificantDigits);
     known.bits = bits;
-    known.length = static_cast<std::uint8_t>(end.ptr - known.text);
+    known.length = static_cast<std::uint8_t>(number_text::WriteGeneral(bits, known.text));
   }
   return std::string(known.text, known.length);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,6 +33,14 @@ TEST(FormatNumber, NineSignificantDigitsOfTheSinglePrecisionValue) {
       {-0.0f, "-0"},
       {1e-7f, "1.00000001e-07"},
       {3.4028235e38f, "3.40282347e+38"},
+      // The smallest subnormal, the smallest normal value, and both sides
+      // of the switches between fixed and scientific notation.
+      {1.4e-45f, "1.40129846e-45"},
+      {1.17549435e-38f, "1.17549435e-38"},
+      {1e-4f, "9.99999975e-05"},
+      {0.001f, "0.00100000005"},
+      {1e8f, "100000000"},
+      {1e9f, "1e+09"},
       {nan, "nan"},
       {-nan, "-nan"},
       {inf, "inf"},
@@ -54,6 +64,25 @@ TEST(FormatNumber, AValueFormattedAgainAfterOthersKeepsItsText) {
     EXPECT_EQ(formatNumber(values[i]), text);
     EXPECT_EQ(first[i], text);
   }
+}
+
+// The digits are worked out in integers, not by the C++ library: across the
+// whole range, subnormals included, they match the C library's "%.9g".
+TEST(FormatNumber, MatchesPrintfAcrossTheFloatRange) {
+  constexpr std::uint32_t kStride = 65521;  // prime: every exponent, varied digits
+  int mismatches = 0;
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += kStride) {
+    const std::uint32_t pattern = static_cast<std::uint32_t>(bits);
+    float value;
+    std::memcpy(&value, &pattern, sizeof value);
+    if (std::isnan(value)) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    if (formatNumber(value) != text && ++mismatches <= 5) {
+      ADD_FAILURE() << std::hex << pattern << ": " << formatNumber(value) << " vs " << text;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(FormatNumber, NanTextFollowsTheSignBitOnly) {
