@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <tuple>
 
@@ -64,6 +65,11 @@ struct DefinitionFile {
   const char* example;
   const char* installedAs;
 };
+
+// Read in a failure report as the case name rather than a byte dump.
+void PrintTo(const DefinitionFile& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Mode1Example : public ExampleConfiguration,
                      public ::testing::WithParamInterface<DefinitionFile> {};

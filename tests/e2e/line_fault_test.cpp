@@ -3,6 +3,8 @@
 // the next round reads the whole board again into a sound record.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/round_checks.hpp"
 #include "support/simulated_line.hpp"
 #include "support/tools.hpp"
@@ -24,6 +26,11 @@ struct FaultCase {
   const char* summary;      // the errors line of the harness's summary
   const char* boardSays;    // how the board tells the fault it played
 };
+
+// Read in a failure report as the case name rather than a byte dump.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::size_t ReadAt(int address) {
   for (std::size_t i = 0; i < kRoundReads.size(); ++i) {

@@ -3,6 +3,8 @@
 // rounds complete again as soon as the board answers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/round_checks.hpp"
 #include "support/simulated_line.hpp"
 #include "support/tools.hpp"
@@ -21,6 +23,11 @@ struct LineKind {
   bool rtu;
   const char* failure;  // what a status line gives as the reason while the board is away
 };
+
+// Read in a failure report as the case name rather than a byte dump.
+void PrintTo(const LineKind& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Every round of the trace either stored its record once or handed over
 // nothing at all, and the diagnostic output has one error line per failed

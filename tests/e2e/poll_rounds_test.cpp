@@ -4,6 +4,7 @@
 #include <json/reader.h>
 
 #include <memory>
+#include <ostream>
 
 #include "support/json_lines.hpp"
 #include "support/round_checks.hpp"
@@ -20,6 +21,11 @@ struct LineCase {
   const char* parity;
   int unit;
 };
+
+// Read in a failure report as the case name rather than a byte dump.
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PollRounds : public ::testing::TestWithParam<LineCase> {};
 
