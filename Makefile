@@ -64,16 +64,29 @@ SANITIZER_ENV = \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: test-asan test-tsan fuzz
+.PHONY: test-asan test-tsan test-tsan-build fuzz format-check tidy
+
+# The format of every C++ file, by the clang-format that CI installs (other
+# versions format a few constructs differently).
+CLANG_FORMAT ?= clang-format-14
+format-check: deps
+	git ls-files '*.cpp' '*.hpp' | xargs $(CLANG_FORMAT) --dry-run -Werror
+
+# clang-tidy (.clang-tidy) over the plug-in's sources, from the compile
+# commands of the clang build: the GCC build's carry GCC-only flags.
+tidy: test-tsan-build
+	run-clang-tidy-14 -p $(TSAN_BUILD) -j $(JOBS) -quiet $(CURDIR)/src/
 
 test-asan: deps
 	@$(CONFIGURE) $(ASAN_BUILD) $(CMAKE_FLAGS) -DVENTARO_SANITIZE=address,undefined,float-cast-overflow
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 
-test-tsan: deps
+test-tsan-build: deps
 	@$(CONFIGURE) $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_SANITIZE=thread
 	$(SANITIZER_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
+
+test-tsan: test-tsan-build
 	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
 
 fuzz: deps

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmodbus-dev libsqlite3-dev libcli11-dev
   socat jq clang libclang-rt-dev valgrind python3
+  clang-format-14 clang-tidy-14
   tmux aha chromium fonts-wqy-microhei
 )
 

@@ -29,7 +29,8 @@ inline int InputWordCount(const IoRequest& request) {
 // The host's buffer has no alignment promise, so words are copied out.
 inline std::uint16_t InputWord(const IoRequest& request, int index) {
   std::uint16_t word;
-  std::memcpy(&word, static_cast<const unsigned char*>(request.in) + 2 * index, sizeof word);
+  std::memcpy(&word, static_cast<const unsigned char*>(request.in) + std::ptrdiff_t{2} * index,
+              sizeof word);
   return word;
 }
 

@@ -24,9 +24,10 @@ int CopyViewText(ventaro& device, const IoRequest& request) {
 int CopyViewPointer(ventaro& device, const IoRequest& request) {
   device.GenJsonData();
   Json::Value* view = &device.dataView_;
-  request.written = static_cast<int>(sizeof view);
-  if (OutputRoom(request) < sizeof view) return kRequestRefused;
-  std::memcpy(request.out, &view, sizeof view);
+  constexpr std::size_t kPointerSize = sizeof(Json::Value*);
+  request.written = static_cast<int>(kPointerSize);
+  if (OutputRoom(request) < kPointerSize) return kRequestRefused;
+  std::memcpy(request.out, &view, kPointerSize);
   return 0;
 }
 
