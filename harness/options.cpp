@@ -94,6 +94,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
 
   CLI::App app(kDescription, "ventaro-host");
   app.footer(kFooter);
+  app.set_version_flag("--version", "ventaro-host " VENTARO_VERSION);
   app.get_formatter()->column_width(28);
   app.add_option("--plugin", o.pluginPath,
                  "Plug-in to load with dlopen (default: libventaro.so beside this program)")
@@ -229,6 +230,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
     parsed.status = ParsedOptions::Status::Help;
     parsed.text = app.help();
     if (parsed.text.back() != '\n') parsed.text += '\n';
+    return parsed;
+  } catch (const CLI::CallForVersion& e) {
+    ParsedOptions parsed;
+    parsed.status = ParsedOptions::Status::Help;
+    parsed.text = std::string(e.what()) + '\n';
     return parsed;
   } catch (const CLI::ParseError& e) {
     return Error(e.what());

@@ -45,7 +45,7 @@ struct ParsedOptions {
   enum class Status { Run, Help, Error };
   Status status = Status::Error;
   HarnessOptions options;
-  std::string text;  // the help text, or the one-line reason of a bad command line
+  std::string text;  // the help or version text, or the one-line reason of a bad command line
 };
 
 // One write as --set (kind none), --write or --write-multi take it; a raw

@@ -93,6 +93,7 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
 
   CLI::App app(kDescription, "ventaro-sim");
   app.footer(kFooter);
+  app.set_version_flag("--version", "ventaro-sim " VENTARO_VERSION);
   app.get_formatter()->column_width(28);
   app.add_option("--tcp", tcp, "Listen for Modbus TCP on HOST:PORT; port 0 picks a free one")
       ->type_name("HOST:PORT");
@@ -135,6 +136,11 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
     parsed.status = ParsedSimOptions::Status::Help;
     parsed.text = app.help();
     if (parsed.text.back() != '\n') parsed.text += '\n';
+    return parsed;
+  } catch (const CLI::CallForVersion& e) {
+    ParsedSimOptions parsed;
+    parsed.status = ParsedSimOptions::Status::Help;
+    parsed.text = std::string(e.what()) + '\n';
     return parsed;
   } catch (const CLI::ParseError& e) {
     return Error(e.what());
