@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = bash scripts/configure.sh
 
-.PHONY: all deps configure build test soak demo bench clean check-includes
+.PHONY: all deps configure build test soak demo bench clean check-includes package
 
 all: build
 
@@ -46,7 +46,13 @@ bench: deps
 	@BUILD=$(BENCH_BUILD) bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-tsan build-fuzz dist
+
+# The plug-in, its debug information and the tools as .deb and .tar.gz
+# packages in dist/, named with the version and the architecture.
+package: build
+	cd $(BUILD) && cpack -B $(CURDIR)/dist
+	rm -rf dist/_CPack_Packages
 
 # Sanitizer builds: the whole suite under AddressSanitizer with UBSan, and
 # under ThreadSanitizer (with the host-threads test); the first report fails

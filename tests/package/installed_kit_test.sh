@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The native packages as a site unpacks them: the .debs built from this
+# build, unpacked into a scratch root, and the installed harness polling the
+# installed simulator through the installed plug-in for one round, run from
+# a folder of its own. Nothing may point back into the build tree.
+#   installed_kit_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+scratch=$(mktemp -d)
+sim=
+cleanup() {
+  [[ -n $sim ]] && kill "$sim" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "installed kit: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/dist" >"$scratch/cpack.log" ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+root=$scratch/root
+for name in ventaro ventaro-tools; do
+  deb=$(ls "$scratch"/dist/${name}_*.deb) || fail "no $name package"
+  dpkg -x "$deb" "$root"
+done
+lib=$root/usr/lib/ventaro
+
+# The plug-in loads into any host: no RPATH. The tools find each other
+# through $ORIGIN only.
+readelf -d "$lib/libventaro.so" | grep -Eq 'R(UN)?PATH' && fail "libventaro.so has an RPATH"
+readelf -d "$lib/ventaro-host" | grep -Eq 'R(UN)?PATH.*\[\$ORIGIN\]' ||
+  fail "ventaro-host: RPATH is not \$ORIGIN"
+readelf -S "$lib/libventaro.so" | grep -q '\.debug_info' && fail "libventaro.so is not stripped"
+strings "$lib/libventaro.so" | grep -q '^ventaro version ' || fail "no version text in libventaro.so"
+
+mkdir "$scratch/run"
+cd "$scratch/run"
+"$root/usr/bin/ventaro-sim" --tcp 127.0.0.1:0 \
+  --scenario "$root/usr/share/ventaro/scenarios/normal.json" >sim.out 2>sim.err &
+sim=$!
+# The simulator prints its address once it listens.
+for _ in $(seq 100); do
+  [[ -s sim.out ]] && break
+  kill -0 "$sim" 2>/dev/null || { cat sim.err >&2; fail "simulator ended"; }
+  sleep 0.1
+done
+address=$(head -n 1 sim.out)
+[[ -n $address ]] || fail "simulator never listened"
+
+"$root/usr/bin/ventaro-host" --tcp "$address" --rounds 1 --interval 0 --view \
+  >view.json 2>host.err || { cat host.err >&2; fail "harness failed"; }
+grep -q "model:ventaro" host.err || fail "the plug-in's diagnostic lines are missing"
+# The normal scenario: outdoor sensor readings as set, no alarm raised.
+jq -e '.["PM2.5 实测浓度"] == 22 and .["室内最高温度"] == 29.1
+       and (.AlertArray | length > 0 and all(. == false))' view.json >/dev/null ||
+  { cat view.json >&2; fail "unexpected view"; }
+version=$("$root/usr/bin/ventaro-host" --version)
+[[ $version == "ventaro-host "* ]] || fail "ventaro-host --version: $version"
+echo "installed kit: one round through $lib, $version"
