@@ -50,7 +50,7 @@ address=$(head -n 1 sim.out)
   >view.json 2>host.err || { cat host.err >&2; fail "harness failed"; }
 grep -q "model:ventaro" host.err || fail "the plug-in's diagnostic lines are missing"
 # The normal scenario: outdoor sensor readings as set, no alarm raised.
-jq -e '.["PM2.5 实测浓度"] == 22 and .["室内最高温度"] == 29.1
+jq -e '.view | .["PM2.5 实测浓度"] == 22 and .["室内最高温度"] == 29.1
        and (.AlertArray | length > 0 and all(. == false))' view.json >/dev/null ||
   { cat view.json >&2; fail "unexpected view"; }
 version=$("$root/usr/bin/ventaro-host" --version)
