@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +20,16 @@
 #include "vhost/scripted_transport.hpp"
 
 namespace {
+
+// "rvSize is N" with N of one to three digits: the rule count depends on the
+// round, so any count is one form.
+bool IsRuleCountLine(const std::string& line) {
+  const std::string prefix = "rvSize is ";
+  if (line.rfind(prefix, 0) != 0) return false;
+  const std::string digits = line.substr(prefix.size());
+  return !digits.empty() && digits.size() <= 3 &&
+         digits.find_first_not_of("0123456789") == std::string::npos;
+}
 
 constexpr int kDevices = 6;
 constexpr int kIterations = 400;
@@ -122,13 +131,11 @@ TEST_F(SeveralDevices, EveryLineOnStandardOutputIsWhole) {
 
   std::map<std::string, int> expected;
   for (const DeviceRun& run : runs) run.AddExpectedLines(expected);
-  // The rule count depends on the round; any count is one form.
-  const std::regex ruleCount("rvSize is [0-9]{1,3}");
   std::map<std::string, int> seen;
   std::vector<std::string> strays;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
-    const std::string form = std::regex_match(line, ruleCount) ? "rvSize is #" : line;
+    const std::string form = IsRuleCountLine(line) ? "rvSize is #" : line;
     if (expected.count(form) == 0 && strays.size() < 5) strays.push_back(line);
     ++seen[form];
   }
