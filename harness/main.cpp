@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -163,6 +164,18 @@ bool AssignWrites(const HarnessOptions& options, const SiteConfig& site,
   return true;
 }
 
+// A stop before the line threads start ends the harness at once and as a
+// success: start-up can block for good (a definition file that is a FIFO, a
+// file on a dead mount), and no round has run that could have failed or that
+// a summary would tell of. Only async-signal-safe _exit is called.
+void EndStartUpOnStop() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { _exit(kExitOk); };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +187,7 @@ int main(int argc, char** argv) {
   if (parsed.status == ParsedOptions::Status::Error) return Fail(kExitBadOptions, parsed.text);
   const HarnessOptions& options = parsed.options;
   if (!options.exportFormat.empty()) return RunExport(options);
+  EndStartUpOnStop();
 
   std::string error;
   SiteConfig config;
@@ -387,10 +401,8 @@ int main(int argc, char** argv) {
   }
 
   // Only now, right before the line threads start, so that they inherit the
-  // blocked stop signals. Until here a stop ends the harness at once by the
-  // signal's default action: start-up can block for good (a definition file
-  // that is a FIFO, a file on a dead mount) and no round has run that a
-  // summary would tell of.
+  // blocked stop signals. Until here a stop ends the harness at once (see
+  // EndStartUpOnStop).
   StopSignal stop;
   // Its reader thread, like the lines', inherits the blocked stop signals.
   if (options.commandsPath == "-") {

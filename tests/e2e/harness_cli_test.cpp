@@ -171,9 +171,10 @@ TEST(HarnessStop, SigintOrSigtermEndsAStartUpBlockedOnADefinitionFileAtOnce) {
     ASSERT_TRUE(WaitForText(dir.File("diag.txt"), "parse ini/yaml filename:./ini/ventaro.yaml\n"))
         << ReadFile(dir.File("diag.txt"));
     host.Signal(signal);
-    host.Wait(5s);
-    EXPECT_EQ(host.EndingSignal(), signal);
-    // No round ran, so there is no summary.
+    // Ended at once, as a success: no round ran, so none failed and there
+    // is no summary.
+    EXPECT_EQ(host.Wait(5s), 0);
+    EXPECT_EQ(host.EndingSignal(), 0);
     EXPECT_EQ(ReadFile(dir.File("err")), "");
   }
 }
