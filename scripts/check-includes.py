@@ -18,8 +18,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h"}
 # Where the build looks for a quoted include after the including file's own
 # folder (the include directories the CMake files give their targets).
-INCLUDE_ROOTS = ["src", "host/include", "common", "harness", "simulator", "bench", "fuzz", "tests",
-                 "tests/e2e"]
+INCLUDE_ROOTS = ["src", "host/include", "common", "harness", "console", "simulator", "bench",
+                 "fuzz", "tests", "tests/e2e"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FOLDER = re.compile(r"^`([\w./-]+/)`$")
 TARGET = re.compile(r"`([\w./-]+)`")
