@@ -71,6 +71,11 @@ Json::Value SetpointJson(const SetpointSpec& spec) {
   row["min"] = spec.min;
   row["max"] = spec.max;
   row["step"] = spec.step;
+  if (!spec.choices.empty()) {
+    Json::Value choices(Json::arrayValue);
+    for (const std::string& choice : spec.choices) choices.append(choice);
+    row["choices"] = choices;
+  }
   return row;
 }
 

@@ -133,6 +133,8 @@ std::unique_ptr<ConsoleServer> ConsoleServer::Start(Router& router, ConsoleState
   return console;
 }
 
+ConsoleServer::ConsoleServer(ConsoleState& state) : state_(state) {}
+
 ConsoleServer::~ConsoleServer() {
   Stop();
 }

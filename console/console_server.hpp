@@ -29,7 +29,7 @@ class ConsoleServer {
   void Stop();
 
  private:
-  ConsoleServer(ConsoleState& state) : state_(state) {}
+  explicit ConsoleServer(ConsoleState& state);
 
   ConsoleState& state_;
   std::unique_ptr<httplib::Server> server_;

@@ -48,13 +48,14 @@ struct BoardSnapshot {
   LineStats stats;
 };
 
-// A board member that the console may write: its label and the range of
-// values the board takes.
+// A board member that the console may write: its label and the values the
+// board takes, a range of numbers or, for a setting shown as text, its texts.
 struct SetpointSpec {
   std::string label;
   double min = 0;
   double max = 0;
-  double step = 1;  // the smallest change the register can hold
+  double step = 1;                   // the smallest change the register can hold
+  std::vector<std::string> choices;  // the texts of a text setting; empty for a number
 };
 
 // How a queued set-point ended, as the line thread saw it.
@@ -65,10 +66,11 @@ struct SetpointOutcome {
   std::string readBack;  // the member's value in the next round's view, as JSON
 };
 
+// value is the number's shortest text ("26.5") or the chosen text ("是").
 struct SetpointRequest {
   std::uint32_t dataId = 0;
   std::string label;
-  double value = 0;
+  std::string value;
 };
 
 // One series of a trend: per bucket its start, mean, least and greatest.

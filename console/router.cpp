@@ -176,7 +176,9 @@ HttpResponse Router::Handle(const HttpRequest& request) {
   }
   response.headers.emplace_back("X-Content-Type-Options", "nosniff");
   response.headers.emplace_back("X-Frame-Options", "DENY");
-  response.headers.emplace_back("Referrer-Policy", "no-referrer");
+  // "no-referrer" would make a browser send "Origin: null" with a form
+  // post, and the login form could not prove where it comes from.
+  response.headers.emplace_back("Referrer-Policy", "same-origin");
   response.headers.emplace_back("Cache-Control", "no-store");
   return response;
 }
@@ -400,26 +402,36 @@ HttpResponse Router::SetpointWrite(const HttpRequest& request, std::uint32_t dat
   const Json::Value& label = body["label"];
   const Json::Value& value = body["value"];
   if (!label.isString()) return Error(400, "label: a string expected");
-  if (!value.isNumeric() || value.isBool() || !std::isfinite(value.asDouble())) {
-    return Error(400, "value: a number expected");
-  }
   const std::vector<SetpointSpec> specs = backend_.Setpoints(dataId);
   const auto spec = std::find_if(specs.begin(), specs.end(), [&](const SetpointSpec& s) {
     return s.label == label.asString();
   });
   if (spec == specs.end()) return Error(404, "no set-point " + label.asString());
-  const double v = value.asDouble();
-  if (v < spec->min || v > spec->max) {
-    return Error(422, spec->label + ": " + MetricNumber(v) + " lies outside " +
-                          MetricNumber(spec->min) + " to " + MetricNumber(spec->max));
-  }
-  const double steps = v / spec->step;
-  if (std::fabs(steps - std::round(steps)) > 1e-6) {
-    return Error(422, spec->label + ": the board takes steps of " + MetricNumber(spec->step));
+  std::string valueText;
+  if (!spec->choices.empty()) {
+    if (!value.isString()) return Error(400, "value: one of the setting's texts expected");
+    valueText = value.asString();
+    if (std::find(spec->choices.begin(), spec->choices.end(), valueText) == spec->choices.end()) {
+      return Error(422, spec->label + ": " + valueText + " is none of its texts");
+    }
+  } else {
+    if (!value.isNumeric() || value.isBool() || !std::isfinite(value.asDouble())) {
+      return Error(400, "value: a number expected");
+    }
+    const double v = value.asDouble();
+    if (v < spec->min || v > spec->max) {
+      return Error(422, spec->label + ": " + MetricNumber(v) + " lies outside " +
+                            MetricNumber(spec->min) + " to " + MetricNumber(spec->max));
+    }
+    const double steps = v / spec->step;
+    if (std::fabs(steps - std::round(steps)) > 1e-6) {
+      return Error(422, spec->label + ": the board takes steps of " + MetricNumber(spec->step));
+    }
+    valueText = MetricNumber(v);
   }
 
   const auto pending = std::make_shared<PendingSetpoint>();
-  backend_.SubmitSetpoint(SetpointRequest{dataId, spec->label, v},
+  backend_.SubmitSetpoint(SetpointRequest{dataId, spec->label, valueText},
                           [pending](const SetpointOutcome& outcome) {
                             {
                               const std::lock_guard<std::mutex> lock(pending->mutex);
@@ -431,7 +443,7 @@ HttpResponse Router::SetpointWrite(const HttpRequest& request, std::uint32_t dat
   Json::Value answer(Json::objectValue);
   answer["dataId"] = dataId;
   answer["label"] = spec->label;
-  answer["value"] = v;
+  answer["value"] = value;
   std::unique_lock<std::mutex> lock(pending->mutex);
   if (!pending->done.wait_for(lock, limits_.setpointWait, [&] { return pending->finished; })) {
     answer["queued"] = true;

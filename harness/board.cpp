@@ -5,6 +5,22 @@
 #include "data_view.hpp"
 #include "readable_view.hpp"
 
+namespace {
+thread_local std::uint32_t drivenOnThisThread = 0;
+}  // namespace
+
+std::uint32_t Board::DrivenOnThisThread() {
+  return drivenOnThisThread;
+}
+
+Board::Driving::Driving(const Board& board) : previous_(drivenOnThisThread) {
+  drivenOnThisThread = board.Config().dataId;
+}
+
+Board::Driving::~Driving() {
+  drivenOnThisThread = previous_;
+}
+
 Board::Board(BoardConfig config, std::string lineName, std::unique_ptr<SPModbus> device)
     : config_(std::move(config)), lineName_(std::move(lineName)), device_(std::move(device)) {
   snapshot_.dataId = config_.dataId;

@@ -101,6 +101,22 @@ class Board {
   // Rounds the schedule asked for up to `end`, given the run's round limit.
   std::int64_t RoundsPlanned(Clock::time_point end, int roundLimit) const;
 
+  // The data id of the board whose device the calling thread drives now, 0
+  // for none: the plug-in's diagnostic lines name no device, but a thread
+  // drives one device at a time.
+  static std::uint32_t DrivenOnThisThread();
+  // Marks the calling thread as driving the board while it lives.
+  class Driving {
+   public:
+    explicit Driving(const Board& board);
+    ~Driving();
+    Driving(const Driving&) = delete;
+    Driving& operator=(const Driving&) = delete;
+
+   private:
+    std::uint32_t previous_;
+  };
+
  private:
   friend class Line;
 

@@ -126,6 +126,7 @@ Board* Line::NextTurn(bool& commandsOnly) {
 void Line::Run() {
   bool commandsOnly = false;
   while (Board* board = NextTurn(commandsOnly)) {
+    const Board::Driving driving(*board);
     const Clock::time_point start = Clock::now();
     if (commandsOnly) {
       board->RunCommands(*transport_, true);

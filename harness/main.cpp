@@ -7,17 +7,24 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "access.hpp"
 #include "alarm_monitor.hpp"
 #include "ao_settings_file.hpp"
 #include "command_input.hpp"
 #include "configuration_report.hpp"
+#include "console_host.hpp"
+#include "console_server.hpp"
+#include "console_setpoints.hpp"
+#include "console_state.hpp"
 #include "data_view.hpp"
+#include "diag_tee.hpp"
 #include "failure_hints.hpp"
 #include "history_export.hpp"
 #include "history_recorder.hpp"
@@ -32,6 +39,7 @@
 #include "readable_view.hpp"
 #include "record_stamp.hpp"
 #include "register_write.hpp"
+#include "router.hpp"
 #include "settings_file.hpp"
 #include "site.hpp"
 #include "site_config.hpp"
@@ -231,6 +239,28 @@ int main(int argc, char** argv) {
   }
   const bool ansi = screen != nullptr && isatty(fileno(output->Out())) == 1;
 
+  // The console's side, declared before the boards so that it outlives
+  // their line threads' hooks.
+  console::ConsoleState consoleState;
+  std::unique_ptr<DiagTee> diagTee;
+  std::unique_ptr<ConsoleHost> consoleHost;
+  std::string consoleToken;
+  if (options.http) {
+    if (!options.httpTokenFile.empty() &&
+        !console::ReadTokenFile(options.httpTokenFile, consoleToken, error)) {
+      return Fail(kExitBadOptions, error);
+    }
+    diagTee =
+        std::make_unique<DiagTee>([&consoleState](std::uint32_t dataId, const std::string& line) {
+          consoleState.AddDiagLine({static_cast<std::int64_t>(std::time(nullptr)), dataId, line});
+        });
+    consoleHost =
+        std::make_unique<ConsoleHost>(consoleState, config.historyPath, ConsoleSetpoints(),
+                                      [&out](Board& board, const std::string& text) {
+                                        out.Print(WithMembers(board.Origin(), text));
+                                      });
+  }
+
   // Declared after the plug-in and the host sides, so the devices go first.
   std::vector<std::unique_ptr<BoardHost>> hosts;
   Site site;
@@ -264,6 +294,11 @@ int main(int argc, char** argv) {
       }
       host.writes = std::make_unique<WritePlan>(writesByBoard[boardConfig.dataId]);
 
+      if (consoleHost != nullptr && !consoleHost->Attach(board, line, host.observers, error)) {
+        return Fail(kExitHistoryUnusable, error);
+      }
+
+      const Board::Driving driving(board);
       SPModbus& dev = board.Device();
       dev.SetDataId(boardConfig.dataId);
       dev.SetHostObserver(&host.observers);
@@ -320,14 +355,18 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     Board& board = *site.Boards()[i];
     BoardHost& host = *hosts[i];
-    if (host.recorder != nullptr) {
-      AlarmMonitor* alarms = host.alarms.get();
-      const bool loaded = host.recorder->LoadNewestInto(
-          board.Device(), error, [alarms](const HistoryStore::Entry& entry) {
-            if (alarms != nullptr) alarms->BeginHistoryLoad(RecordStampTime(entry.record));
-          });
-      if (alarms != nullptr) alarms->EndHistoryLoad();
-      if (!loaded) return Fail(kExitHistoryUnusable, error);
+    {
+      const Board::Driving driving(board);
+      if (host.recorder != nullptr) {
+        AlarmMonitor* alarms = host.alarms.get();
+        const bool loaded = host.recorder->LoadNewestInto(
+            board.Device(), error, [alarms](const HistoryStore::Entry& entry) {
+              if (alarms != nullptr) alarms->BeginHistoryLoad(RecordStampTime(entry.record));
+            });
+        if (alarms != nullptr) alarms->EndHistoryLoad();
+        if (!loaded) return Fail(kExitHistoryUnusable, error);
+      }
+      if (consoleHost != nullptr) consoleHost->PublishInitial(board);
     }
     board.AfterEachRound([&messages, &host, &screen](Board& b, const RoundReport& report) {
       if (screen == nullptr) messages.Print(StatusLine(report, b.Tag()));
@@ -408,8 +447,25 @@ int main(int argc, char** argv) {
   if (options.commandsPath == "-") {
     commands = std::make_unique<CommandInput>(STDIN_FILENO, options.force, dataIds, messages);
   }
+  // After the stop signals are blocked: the console's threads inherit that,
+  // so a stop reaches the host's own wait and not a server thread.
+  console::Access consoleAccess(consoleToken, options.allowWrites);
+  std::unique_ptr<console::Router> consoleRouter;
+  std::unique_ptr<console::ConsoleServer> consoleServer;
+  if (consoleHost != nullptr) {
+    consoleRouter = std::make_unique<console::Router>(consoleState, *consoleHost, consoleAccess);
+    consoleServer = console::ConsoleServer::Start(*consoleRouter, consoleState, options.httpHost,
+                                                  options.httpPort, error);
+    if (consoleServer == nullptr) return Fail(kExitBadOptions, error);
+    messages.Print("ventaro-host: console on " +
+                   console::ConsoleAddress(options.httpHost, consoleServer->Port()) +
+                   (consoleToken.empty() ? "" : " (token required)") +
+                   (consoleAccess.WritesAllowed() ? ", set-points allowed" : ""));
+  }
+
   site.Start(options.rounds);
   stop.WaitOr(site.FinishedFd());
+  if (consoleServer != nullptr) consoleServer->Stop();
   site.StopAndJoin();
   commands.reset();
 

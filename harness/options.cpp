@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "access.hpp"
 #include "one_line.hpp"
 #include "set_points.hpp"
 #include "site_config.hpp"
@@ -58,6 +59,23 @@ constexpr const char* kFooter =
     "none of them completed (in a site: any such board, named in the summary); 6 a write was "
     "not acknowledged as expected (given after the requested rounds have run); 0 otherwise, "
     "also when a stop came before any round had run.";
+
+// ADDR:PORT for the console; ADDR may be an IPv6 address in brackets, PORT
+// 0 to 65535.
+bool SplitListenAddress(const std::string& text, std::string& host, int& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  const std::string digits = text.substr(colon + 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) {
+    return false;
+  }
+  port = std::stoi(digits);
+  return port <= 65535;
+}
 
 ParsedOptions Error(std::string text) {
   ParsedOptions parsed;
@@ -223,6 +241,18 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
       ->delimiter(',')
       ->type_name("L1,L2,...");
 
+  std::string http;
+  app.add_option("--http", http,
+                 "Serve the web console (pages, REST API, live events, /metrics) on ADDR:PORT; "
+                 "port 0 takes a free one; an address beyond loopback needs --http-token-file")
+      ->type_name("ADDR:PORT");
+  app.add_option("--http-token-file", o.httpTokenFile,
+                 "The console's token, the first line of FILE: every request then carries it "
+                 "(bearer header, or the session the login page sets)")
+      ->type_name("FILE");
+  app.add_flag("--allow-writes", o.allowWrites,
+               "Let the console write set-points (needs --http-token-file)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -286,6 +316,22 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
   }
   o.line.timeoutMs = timeoutMs;
   if (o.pluginPath.empty()) o.pluginPath = defaultPlugin;
+  if (!http.empty()) {
+    o.http = true;
+    if (!SplitListenAddress(http, o.httpHost, o.httpPort)) {
+      return Error("--http: expected ADDR:PORT, got '" + http + "'");
+    }
+    // An address other machines reach must not open the plant to them.
+    if (!console::IsLoopbackHost(o.httpHost) && o.httpTokenFile.empty()) {
+      return Error("--http " + http + " reaches beyond this machine: give --http-token-file");
+    }
+  } else if (!o.httpTokenFile.empty() || o.allowWrites) {
+    return Error(std::string(o.allowWrites ? "--allow-writes" : "--http-token-file") +
+                 " needs --http");
+  }
+  if (o.allowWrites && o.httpTokenFile.empty()) {
+    return Error("--allow-writes needs --http-token-file: a write must carry the token");
+  }
   for (const auto& [kind, text] : writeTexts) {
     std::string error;
     std::optional<RegisterWrite> write = ParseWriteCommand(kind, text, o.force, error);

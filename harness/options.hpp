@@ -39,6 +39,12 @@ struct HarnessOptions {
   std::string from;                 // local ISO 8601 date or time; empty: from the first record
   std::string to;                   // the same, up to; empty: to the last record
   std::vector<std::string> labels;  // empty: every member of the view
+  // The web console.
+  bool http = false;
+  std::string httpHost;       // an address of this machine; loopback unless a token is given
+  int httpPort = 0;           // 0: any free port, told at start
+  std::string httpTokenFile;  // empty: no token, loopback only
+  bool allowWrites = false;   // set-points from the console
 };
 
 struct ParsedOptions {

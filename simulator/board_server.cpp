@@ -157,8 +157,25 @@ bool BoardServer::ServeRtu(const StopSignal& stop, std::string& error) {
   return true;
 }
 
+void BoardServer::TakeDueSteps() {
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  while (stepsTaken_ < settings_.steps.size() &&
+         settings_.steps[stepsTaken_].afterSeconds <= elapsed) {
+    const TimedStep& step = settings_.steps[stepsTaken_++];
+    for (auto& [id, unit] : units_) {
+      std::string error;
+      // The options checked every step's setting before the board started.
+      if (step.unit.value_or(id) == id) unit.board->ApplySetting(step.setting, error);
+    }
+    std::fprintf(stderr, "ventaro-sim: step: %s%s\n",
+                 step.unit ? (std::to_string(*step.unit) + ":").c_str() : "", step.setting.c_str());
+  }
+}
+
 bool BoardServer::Reply(const std::uint8_t* query, int length) {
   if (pacing_ != nullptr) pacing_->RequestRead(length);
+  TakeDueSteps();
   const int header = modbus_get_header_length(ctx_);
   const int id = query[header - 1];
   // On a serial line a broadcast is every board's, and libmodbus executes it

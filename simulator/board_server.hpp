@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,14 @@ struct UnitFault {
   Fault fault;
 };
 
+// A register the board changes by itself while it serves: the scenario's
+// next step, as a sensor's reading or an alarm bit changes on a real board.
+struct TimedStep {
+  std::optional<int> unit;  // none: every unit
+  double afterSeconds = 0;  // from the start of serving
+  std::string setting;      // REG=VALUE
+};
+
 struct ServerSettings {
   bool tcp = true;
   std::string host;  // TCP: address to listen on
@@ -30,6 +39,7 @@ struct ServerSettings {
   char parity = 'N';
   std::vector<UnitFault> faults;  // played in the order given
   bool pace = false;              // RTU: replies at the baud rate's speed
+  std::vector<TimedStep> steps;   // in time order
 };
 
 // The Modbus slave side of the boards on one line: an RS-485 bus of several
@@ -70,6 +80,8 @@ class BoardServer {
   void Send(const std::function<void()>& reply);
   // What the board answers, written to the context's descriptor at once.
   void Answer(const BoardImage& board, const std::uint8_t* query, int length);
+  // Applies the steps whose time has come, before a request is answered.
+  void TakeDueSteps();
 
   ServerSettings settings_;
   std::map<int, Unit> units_;
@@ -77,4 +89,6 @@ class BoardServer {
   int listener_ = -1;
   std::string address_;
   std::unique_ptr<LinePacing> pacing_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::size_t stepsTaken_ = 0;
 };

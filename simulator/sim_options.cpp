@@ -3,9 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <tuple>
 
+#include "board_image.hpp"
 #include "fault_plan.hpp"
 #include "one_line.hpp"
 
@@ -46,6 +49,32 @@ UnitText SplitUnit(const std::string& text) {
     return {std::nullopt, text};
   }
   return {std::stoi(text.substr(0, colon)), text.substr(colon + 1)};
+}
+
+// "4:19=355" from 4 s on for every unit, "2:4.5:19=355" for unit 2.
+std::optional<TimedStep> ParseStep(const std::string& text) {
+  TimedStep step;
+  std::string rest = text;
+  const std::size_t first = rest.find(':');
+  const std::size_t equals = rest.find('=');
+  if (first == std::string::npos || equals == std::string::npos || equals < first) {
+    return std::nullopt;
+  }
+  const std::size_t second = rest.find(':', first + 1);
+  if (second != std::string::npos && second < equals) {
+    const std::string unit = rest.substr(0, first);
+    if (unit.empty() || unit.size() > 3 ||
+        unit.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    step.unit = std::stoi(unit);
+    rest = rest.substr(first + 1);
+  }
+  const std::size_t colon = rest.find(':');
+  char* end = nullptr;
+  step.afterSeconds = std::strtod(rest.c_str(), &end);
+  if (end != rest.c_str() + colon || !(step.afterSeconds >= 0)) return std::nullopt;
+  step.setting = rest.substr(colon + 1);
+  return step;
 }
 
 // "1-8", "1,3,5-7": unit ids 1 to 247, ascending, without repeats.
@@ -126,6 +155,11 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
   app.add_option("--set", settings,
                  "Start value of one register; repeatable, UNIT: in front for one unit")
       ->type_name("[UNIT:]REG=VALUE");
+  std::vector<std::string> steps;
+  app.add_option("--step", steps,
+                 "Set a register by itself SECONDS after the board starts serving, as a "
+                 "scenario's next step; repeatable, UNIT: in front for one unit")
+      ->type_name("[UNIT:]SECONDS:REG=VALUE");
   app.add_option("--fault", faults, "Line fault to play; repeatable (see below)")
       ->type_name("[UNIT:]KIND:BLOCK[:WHICH]");
 
@@ -191,6 +225,18 @@ ParsedSimOptions ParseSimOptions(int argc, const char* const* argv) {
     if (!error.empty()) return Error(error);
     o.server.faults.push_back({split.unit, *fault});
   }
+
+  for (const std::string& text : steps) {
+    const std::optional<TimedStep> step = ParseStep(text);
+    if (!step) return Error("--step: expected [UNIT:]SECONDS:REG=VALUE, got '" + text + "'");
+    BoardImage check;
+    std::string error;
+    if (!check.ApplySetting(step->setting, error)) return Error("--step: " + error);
+    o.server.steps.push_back(*step);
+  }
+  std::stable_sort(
+      o.server.steps.begin(), o.server.steps.end(),
+      [](const TimedStep& a, const TimedStep& b) { return a.afterSeconds < b.afterSeconds; });
 
   ParsedSimOptions parsed;
   parsed.status = ParsedSimOptions::Status::Run;

@@ -54,6 +54,7 @@ function listen(url, event, apply) {
     apply(JSON.parse(e.data));
     setLive("live · " + timeText(Math.floor(Date.now() / 1000)));
   });
+  source.onopen = () => setLive("live");
   source.onerror = () => setLive("reconnecting…");
   return source;
 }
@@ -170,10 +171,10 @@ class BoardPage {
       this.header,
       el("div", { class: "grid" },
         el("section", { id: "group-general" }, el("h2", {}, "总体与现场"), this.listTable(g.general)),
-        el("section", { id: "group-alarms" }, el("h2", {}, "Alarms"),
-          el("table", {}, el("thead", {}, el("tr", {}, ...["Label", "Id", "Level", "State",
-            "Value", "Message", "Raised", "Cleared"].map((t) => el("th", {}, t)))), this.alarmBody)),
         el("section", { id: "group-flags" }, el("h2", {}, "告警标志"), this.listTable(g.flags))),
+      el("section", { id: "group-alarms" }, el("h2", {}, "Alarms"),
+        el("table", {}, el("thead", {}, el("tr", {}, ...["Label", "Id", "Level", "State",
+          "Value", "Message", "Raised", "Cleared"].map((t) => el("th", {}, t)))), this.alarmBody)),
       el("section", { id: "group-units" }, el("h2", {}, "新风设备"), this.sideBySide(g.units, 5, "新风设备")),
       el("section", { id: "group-meters" }, el("h2", {}, "电表"), this.sideBySide(g.meters, 3, "电表")),
       el("div", { class: "grid" },
@@ -217,7 +218,7 @@ class BoardPage {
     const alarms = [...board.alarms].sort((a, b) => (b.active - a.active) || (b.raisedAt - a.raisedAt));
     this.alarmBody.replaceChildren(...alarms.map((a) => el("tr", { class: a.active ? "standing" : "", "data-alarm": a.id },
       el("td", {}, a.label), el("td", {}, a.id), el("td", { class: "num" }, a.level),
-      el("td", { class: a.active ? "alarm" : "normal" }, a.active ? "raised" : "cleared"),
+      el("td", { class: a.active ? "alarm" : "normal" }, a.active ? "raised" : a.raisedAt ? "cleared" : "normal"),
       el("td", {}, a.value), el("td", {}, a.message),
       el("td", { class: "raised-at" }, timeText(a.raisedAt)), el("td", { class: "cleared-at" }, timeText(a.clearedAt)))));
     const s = board.stats;
@@ -236,15 +237,17 @@ class SetpointPanel {
     const specs = new Map(board.setpoints.map((s) => [s.label, s]));
     const rows = labels.map((label) => {
       const spec = specs.get(label);
-      const input = el("input", { type: "number", min: spec.min, max: spec.max, step: spec.step,
-                                  "data-setpoint": label });
+      const input = spec.choices
+        ? el("select", { "data-setpoint": label }, ...spec.choices.map((c) => el("option", { value: c }, c)))
+        : el("input", { type: "number", min: spec.min, max: spec.max, step: spec.step, "data-setpoint": label });
       const result = el("span", { class: "result", "data-result": label });
       const button = el("button", { type: "submit" }, "Set");
       if (!board.writesAllowed) { input.disabled = true; button.disabled = true; }
       const form = el("form", { onsubmit: (e) => { e.preventDefault(); this.send(dataId, label, input, result); } },
                       input, " ", button, " ", result);
+      const range = spec.choices ? spec.choices.join(" / ") : `${spec.min} … ${spec.max}`;
       return el("tr", {}, el("th", {}, label), valueCell(label),
-                el("td", { class: "muted" }, `${spec.min} … ${spec.max}`), el("td", {}, form));
+                el("td", { class: "muted" }, range), el("td", {}, form));
     });
     this.node = el("section", { id: "group-settings" }, el("h2", {}, "设置"),
       board.writesAllowed ? null : el("p", { class: "muted" }, "Writes are off (the host runs without --allow-writes)."),
@@ -257,7 +260,7 @@ class SetpointPanel {
       const response = await fetch(`/api/boards/${dataId}/setpoints`, {
         method: "POST", credentials: "same-origin",
         headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ label, value: Number(input.value) }) });
+        body: JSON.stringify({ label, value: input.tagName === "SELECT" ? input.value : Number(input.value) }) });
       const body = await response.json();
       if (response.status === 202) result.textContent = "queued";
       else if (!response.ok && body.error && body.result === undefined) result.textContent = body.error;

@@ -10,6 +10,7 @@
 #include <json/reader.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -27,11 +28,18 @@ class Backend : public console::ConsoleBackend {
   bool endsAtOnce = false;
   int submitted = 0;
   std::vector<console::SetpointSpec> Setpoints(std::uint32_t) const override {
-    return {{"空调联动温度", -20, 60, 0.1}, {"联动切换间隔", 0, 65535, 1}};
+    return {{"空调联动温度", -20, 60, 0.1, {}},
+            {"联动切换间隔", 0, 65535, 1, {}},
+            {"除尘时停机", 0, 0, 1, {"否", "是"}}};
   }
   void SubmitSetpoint(const console::SetpointRequest& request,
                       std::function<void(const console::SetpointOutcome&)> done) override {
-    if (request.value < -20 || request.value > 65535) Finding("a value out of range was queued");
+    const bool text = request.value == "否" || request.value == "是";
+    char* end = nullptr;
+    const double number = std::strtod(request.value.c_str(), &end);
+    if (!text && (*end != '\0' || number < -20 || number > 65535)) {
+      Finding("a value no set-point takes was queued");
+    }
     ++submitted;
     if (endsAtOnce) done({true, 1, "", "26.5"});
   }

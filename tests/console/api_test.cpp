@@ -79,7 +79,8 @@ TEST_F(ConsoleApi, BoardsAndAlarmsCarryWhatTheLineThreadPublished) {
   EXPECT_DOUBLE_EQ(detail["view"]["室外温度"].asDouble(), 25.3);
   EXPECT_EQ(detail["stats"]["errorsByKind"]["timeout"].asInt(), 2);
   EXPECT_DOUBLE_EQ(detail["stats"]["utilisation"].asDouble(), 0.05);
-  EXPECT_EQ(detail["setpoints"].size(), 2u);
+  EXPECT_EQ(detail["setpoints"].size(), 3u);
+  EXPECT_EQ(detail["setpoints"][2]["choices"][1].asString(), "是");
 }
 
 TEST_F(ConsoleApi, UnknownOrMalformedPathsAnswerJsonErrors) {
@@ -164,6 +165,12 @@ TEST_F(ConsoleApi, SetpointWriteRunsOnlyWhenEveryCheckPasses) {
   } cases[] = {
       {"accepted", good, {auth, json}, 200},
       {"integer set-point", R"({"label":"联动切换间隔","value":65535})", {auth, json}, 200},
+      {"text set-point", R"({"label":"除尘时停机","value":"是"})", {auth, json}, 200},
+      {"text set-point given a number", R"({"label":"除尘时停机","value":1})", {auth, json}, 400},
+      {"text set-point given another text",
+       R"({"label":"除尘时停机","value":"无效值"})",
+       {auth, json},
+       422},
       {"no token", good, {json}, 401},
       {"cross-site origin", good, {auth, json, {"origin", "http://evil.example"}}, 403},
       {"cross-site fetch", good, {auth, json, {"sec-fetch-site", "cross-site"}}, 403},
@@ -195,7 +202,7 @@ TEST_F(ConsoleApi, SetpointWriteRunsOnlyWhenEveryCheckPasses) {
   ASSERT_EQ(backend.submitted.size(), 1u);
   EXPECT_EQ(backend.submitted[0].dataId, 7u);
   EXPECT_EQ(backend.submitted[0].label, "空调联动温度");
-  EXPECT_DOUBLE_EQ(backend.submitted[0].value, 26.5);
+  EXPECT_EQ(backend.submitted[0].value, "26.5");
   EXPECT_TRUE(answer["acknowledged"].asBool());
   EXPECT_DOUBLE_EQ(answer["readBack"].asDouble(), 26.5);
   EXPECT_EQ(Post(good, {{"authorization", kBearer}, {"content-type", "application/json"}},

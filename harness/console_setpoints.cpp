@@ -1,0 +1,5 @@
+#include "console_setpoints.hpp"
+
+SetpointCodec ConsoleSetpoints() {
+  return {};
+}
