@@ -75,6 +75,48 @@ TEST(HarnessOptions, HistoryAlarmsAndReportSettings) {
   EXPECT_EQ(on.options.aoSettingsPath, "ao.json");
 }
 
+TEST(HarnessOptions, ConsoleListensOnLoopbackUnlessGivenAToken) {
+  struct Case {
+    std::vector<const char*> args;
+    bool runs;
+    const char* host;
+    int port;
+  } cases[] = {
+      {{"--http", "127.0.0.1:8080"}, true, "127.0.0.1", 8080},
+      {{"--http", "[::1]:0"}, true, "::1", 0},
+      {{"--http", "localhost:8080"}, true, "localhost", 8080},
+      {{"--http", "0.0.0.0:8080", "--http-token-file", "t"}, true, "0.0.0.0", 8080},
+      {{"--http", "127.0.0.1:8080", "--http-token-file", "t", "--allow-writes"},
+       true,
+       "127.0.0.1",
+       8080},
+      // Other machines could reach it: refused without a token.
+      {{"--http", "0.0.0.0:8080"}, false, "", 0},
+      {{"--http", "[::]:8080"}, false, "", 0},
+      {{"--http", "192.168.1.20:8080"}, false, "", 0},
+      // A write must carry a token.
+      {{"--http", "127.0.0.1:8080", "--allow-writes"}, false, "", 0},
+      {{"--http-token-file", "t"}, false, "", 0},
+      {{"--allow-writes"}, false, "", 0},
+      {{"--http", "127.0.0.1"}, false, "", 0},
+      {{"--http", "127.0.0.1:65536"}, false, "", 0},
+      {{"--http", ":8080"}, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args = {"--tcp", "127.0.0.1:1502"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ParsedOptions parsed = Parse(args);
+    std::string what;
+    for (const char* arg : c.args) what += std::string(arg) + " ";
+    EXPECT_EQ(parsed.status == ParsedOptions::Status::Run, c.runs) << what << ": " << parsed.text;
+    if (!c.runs) continue;
+    EXPECT_TRUE(parsed.options.http);
+    EXPECT_EQ(parsed.options.httpHost, c.host) << what;
+    EXPECT_EQ(parsed.options.httpPort, c.port) << what;
+  }
+  EXPECT_FALSE(Parse({"--tcp", "127.0.0.1:1502"}).options.http);
+}
+
 TEST(HarnessOptions, BadCommandLinesGiveOneLine) {
   const std::vector<std::vector<const char*>> cases = {
       {},
