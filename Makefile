@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = bash scripts/configure.sh
 
-.PHONY: all deps configure build test soak demo bench clean check-includes package
+.PHONY: all deps configure build test soak demo console test-console console-screenshots bench clean check-includes package
 
 all: build
 
@@ -23,7 +23,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE soak
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE 'soak|console-e2e'
 
 # Every #include of the tree against the layering in the README's table.
 check-includes: deps
@@ -36,6 +36,20 @@ soak: build
 # The plug-in against the simulated board over loopback: no hardware needed.
 demo: build
 	@BUILD=$(BUILD) bash scripts/demo.sh
+
+# The demo site on the simulator with the web console; prints the console's
+# address and runs until Ctrl-C.
+console: build
+	@BUILD=$(BUILD) bash scripts/console.sh
+
+# The console in headless Chromium and under a real Prometheus.
+test-console: build
+	ctest --test-dir $(BUILD) --output-on-failure -L console-e2e
+
+# The README's screenshots of the console, taken by the browser test.
+console-screenshots: build
+	VENTARO_SCREENSHOTS=$(CURDIR)/docs ctest --test-dir $(BUILD) --output-on-failure \
+	  -R console_e2e.pages
 
 # Figures of cost and speed against their targets, from a Release build of
 # its own. Not part of test: timings depend on the machine and its load.
@@ -86,14 +100,14 @@ tidy: test-tsan-build
 test-asan: deps
 	@$(CONFIGURE) $(ASAN_BUILD) $(CMAKE_FLAGS) -DVENTARO_SANITIZE=address,undefined,float-cast-overflow
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'soak|console-e2e'
 
 test-tsan-build: deps
 	@$(CONFIGURE) $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_SANITIZE=thread
 	$(SANITIZER_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
 
 test-tsan: test-tsan-build
-	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE soak
+	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'soak|console-e2e'
 
 fuzz: deps
 	@$(CONFIGURE) $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_FUZZ=ON \

@@ -11,7 +11,9 @@ packages=(
   libmodbus-dev libsqlite3-dev libcli11-dev
   socat jq clang libclang-rt-dev valgrind python3
   clang-format-14 clang-tidy-14
-  tmux aha chromium fonts-wqy-microhei
+  tmux aha fonts-wqy-microhei
+  libcpp-httplib-dev libjs-chart.js
+  chromium chromium-driver python3-selenium prometheus
 )
 
 missing=()

@@ -5,6 +5,7 @@ import json
 import re
 import time
 import unittest
+from urllib.parse import quote
 
 from selenium.webdriver.common.by import By
 
@@ -24,7 +25,7 @@ class ConsolePages(unittest.TestCase):
             # Board 1 starts normal; a few seconds on, its outdoor
             # temperature rises and the external emergency stop trips.
             first = f.start_simulator(cls.work, "sim1", "normal.json",
-                                      ["4:19=355", "4:17=0x0010"])
+                                      ["10:19=355", "10:17=0x0010"])
             second = f.start_simulator(cls.work, "sim2", "alarms.json")
             cls.work.write("site.yaml", f"""history: history.db
 lines:
@@ -78,6 +79,7 @@ lines:
 
     def test_board_page_follows_the_board_and_its_alarms(self):
         self.open_board(1)
+        self.assertEqual(self.cell("室外温度").text, "31.2", "the step came before the page")
         self.assertEqual(self.cell("运行状态").text, "通风")
         self.assertEqual(self.cell("新风设备3型号").text, "162")  # units side by side
         # The simulator's step reaches the page live and is marked.
@@ -116,7 +118,7 @@ lines:
         self.open_board(1)
         # A few rounds into the history first.
         f.until(self.driver, "rounds in the history", lambda d: json.loads(f.http(
-            "GET", self.address + "api/boards/1/history?labels=室外温度&step=1",
+            "GET", self.address + "api/boards/1/history?step=1&labels=" + quote("室外温度"),
             f.TOKEN)[2])["records"] >= 6)
         self.driver.find_element(By.CSS_SELECTOR, 'button[data-span="3600"]').click()
         status = self.driver.find_element(By.ID, "trend-status")
