@@ -49,7 +49,7 @@ test-console: build
 # The README's screenshots of the console, taken by the browser test.
 console-screenshots: build
 	VENTARO_SCREENSHOTS=$(CURDIR)/docs ctest --test-dir $(BUILD) --output-on-failure \
-	  -R console_e2e.pages
+	  -R 'console_e2e.(pages|trend_week)'
 
 # Figures of cost and speed against their targets, from a Release build of
 # its own. Not part of test: timings depend on the machine and its load.

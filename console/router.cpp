@@ -471,7 +471,10 @@ HttpResponse Router::Events(const HttpRequest& request) {
     return Error(503, "too many live streams");
   }
   HttpResponse response;
-  response.contentType = "text/event-stream; charset=utf-8";
+  // Exactly this type: the server library compresses every other text type
+  // for a browser that accepts it, and a compressor holds the events back
+  // until it has a block's worth. Event streams are UTF-8 by definition.
+  response.contentType = "text/event-stream";
   const auto seen = std::make_shared<std::uint64_t>(0);
   const auto first = std::make_shared<bool>(true);
   response.stream = [this, board, seen, first](const StreamWriter& write) {

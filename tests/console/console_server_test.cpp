@@ -41,24 +41,34 @@ TEST(ConsoleServer, ServesJsonAndStopsWithAStreamOpen) {
   EXPECT_EQ(tooLong->get_header_value("Content-Type"), "application/json; charset=utf-8");
   EXPECT_NE(tooLong->body.find("\"error\""), std::string::npos);
 
-  // A browser's live stream stays open until the host stops.
+  // A browser's live stream stays open until the host stops, and its events
+  // come at once although the browser accepts compressed answers.
   std::promise<void> firstEvent;
   auto opened = firstEvent.get_future();
+  std::string encoding;
   std::thread listener([&] {
     httplib::Client sse("127.0.0.1", server->Port());
     bool told = false;
-    sse.Get("/api/events", [&](const char* data, std::size_t size) {
-      if (!told && std::string(data, size).find("event: boards") != std::string::npos) {
-        told = true;
-        firstEvent.set_value();
-      }
-      return true;
-    });
+    sse.Get(
+        "/api/events", {{"Accept-Encoding", "gzip, deflate, br"}},
+        [&](const httplib::Response& response) {
+          // A compressor would hold the events until it has a block.
+          encoding = response.get_header_value("Content-Encoding");
+          return true;
+        },
+        [&](const char* data, std::size_t size) {
+          if (!told && std::string(data, size).find("event: boards") != std::string::npos) {
+            told = true;
+            firstEvent.set_value();
+          }
+          return true;
+        });
     if (!told) firstEvent.set_value();
   });
   ASSERT_EQ(opened.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   server->Stop();
   listener.join();
+  EXPECT_EQ(encoding, "");
 }
 
 TEST(ConsoleServer, RefusesAnAddressItCannotBind) {

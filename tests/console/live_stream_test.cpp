@@ -42,7 +42,7 @@ class ConsoleStream : public ::testing::Test {
 TEST_F(ConsoleStream, BoardStreamSendsEachPublishedRound) {
   Stream stream = Open("/api/events?board=7");
   ASSERT_TRUE(stream.response.stream);
-  EXPECT_EQ(stream.response.contentType, "text/event-stream; charset=utf-8");
+  EXPECT_EQ(stream.response.contentType, "text/event-stream");
   ASSERT_TRUE(stream.Next());
   EXPECT_NE(stream.written.find("event: board\ndata: {"), std::string::npos);
   EXPECT_NE(stream.written.find("\"completed\":12"), std::string::npos);

@@ -51,6 +51,9 @@ class TrendOfAWeek(unittest.TestCase):
                                             records - 20)
                     # Folded on the server: about a thousand points, not a week of rounds.
                     self.assertTrue(900 <= int(status.get_attribute("data-points")) <= 1001)
+                driver.execute_script(
+                    "document.getElementById('group-trends').scrollIntoView()")
+                f.screenshot(driver, "console-trend.png")
                 print(f"trend of a week: {records} rounds drawn in "
                       f"{', '.join(f'{ms:.0f}' for ms in figures)} ms (click to chart)",
                       file=sys.stderr)
