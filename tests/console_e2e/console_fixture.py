@@ -14,8 +14,10 @@ import urllib.error
 import urllib.request
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.expected_conditions import staleness_of
 from selenium.webdriver.support.ui import WebDriverWait
 
 BUILD = os.environ["VENTARO_BUILD"]
@@ -158,21 +160,47 @@ def browser(work):
 
 
 def sign_in(driver, address, token=TOKEN):
+    """Submits the login form and waits for the answer's page."""
     driver.get(address + "login")
-    driver.find_element(By.ID, "token").send_keys(token)
+    field = driver.find_element(By.ID, "token")
+    field.send_keys(token)
     driver.find_element(By.ID, "sign-in").click()
+    WebDriverWait(driver, WAIT_SECONDS).until(staleness_of(field))
 
 
 def until(driver, what, condition, seconds=WAIT_SECONDS):
     try:
-        return WebDriverWait(driver, seconds, poll_frequency=0.05).until(lambda d: condition(d))
+        # The page redraws its rows as the board's rounds come in; a row
+        # read while it is replaced is read again at the next poll.
+        return WebDriverWait(driver, seconds, poll_frequency=0.05,
+                             ignored_exceptions=[StaleElementReferenceException]).until(
+                                 lambda d: condition(d))
     except Exception as error:
-        raise AssertionError(f"timed out waiting for {what}") from error
-
-
-def screenshot(driver, name):
-    """Into VENTARO_SCREENSHOTS when set (make console-screenshots points it at docs/)."""
-    folder = os.environ.get("VENTARO_SCREENSHOTS")
-    if folder:
+        # What the page showed, for the one who reads the failure.
+        folder = os.path.join(BUILD, "console-e2e-failures")
         os.makedirs(folder, exist_ok=True)
-        driver.save_screenshot(os.path.join(folder, name))
+        shot = os.path.join(folder, re.sub(r"\W+", "-", what) + ".png")
+        driver.save_screenshot(shot)
+        raise AssertionError(f"timed out waiting for {what} (page: {shot})") from error
+
+
+def row_texts(driver, selector):
+    """The cells' texts of the rows under selector, read in one go."""
+    return driver.execute_script(
+        "return [...document.querySelectorAll(arguments[0])]"
+        ".map(r => [...r.children].map(c => c.textContent));", selector)
+
+
+def screenshot(driver, name, whole_page=False):
+    """Into VENTARO_SCREENSHOTS when set (make console-screenshots points it
+    at docs/); whole_page grows the window to the page's height first."""
+    folder = os.environ.get("VENTARO_SCREENSHOTS")
+    if not folder:
+        return
+    os.makedirs(folder, exist_ok=True)
+    if whole_page:
+        height = driver.execute_script("return document.documentElement.scrollHeight")
+        driver.set_window_size(1400, min(height + 140, 6000))
+    driver.save_screenshot(os.path.join(folder, name))
+    if whole_page:
+        driver.set_window_size(1400, 1000)

@@ -65,17 +65,17 @@ lines:
 
     def test_site_page_lists_every_board(self):
         self.driver.get(self.address)
-        rows = f.until(self.driver, "two online boards", lambda d: [
-            r for r in d.find_elements(By.CSS_SELECTOR, "#boards tr")
-            if "online" in r.text] if len(d.find_elements(By.CSS_SELECTOR, "#boards tr")) == 2 and
-            all("online" in r.text for r in d.find_elements(By.CSS_SELECTOR, "#boards tr"))
-            else None)
-        texts = [r.text for r in rows]
-        self.assertIn("room-a", texts[0])
-        self.assertIn("room-b", texts[1])
+        def both_online(driver):
+            rows = f.row_texts(driver, "#boards tr")
+            return rows if len(rows) == 2 and all(r[3] == "online" for r in rows) else None
+
+        rows = f.until(self.driver, "two online boards", both_online)
+        # Line, unit, data id, state, last round, completed, failed, alarms.
+        self.assertEqual([r[0] for r in rows], ["room-a", "room-b"])
+        self.assertEqual([r[2] for r in rows], ["1", "2"])
+        self.assertRegex(rows[0][4], TIME)
         # Board 2 plays the alarm scenario: its alarm count is not zero.
-        alarms = rows[1].find_elements(By.TAG_NAME, "td")[-1].text
-        self.assertGreater(int(alarms), 0)
+        self.assertGreater(int(rows[1][7]), 0)
         f.screenshot(self.driver, "console-site.png")
 
     def test_board_page_follows_the_board_and_its_alarms(self):
@@ -88,15 +88,16 @@ lines:
                           lambda d: self.cell("室外温度") if self.cell("室外温度").text == "35.5"
                           else None)
         self.assertIn("changed", outdoor.get_attribute("class"))
+        # Label, id, level, state, value, message, raised, cleared.
         row = f.until(self.driver, "the emergency stop alarm", lambda d: next(
-            (r for r in d.find_elements(By.CSS_SELECTOR, "#alarms tr")
-             if "外部急停" in r.text and "raised" in r.text), None))
-        self.assertRegex(row.find_element(By.CLASS_NAME, "raised-at").text, TIME)
-        self.assertEqual(row.find_elements(By.TAG_NAME, "td")[2].text, "2")
+            (r for r in f.row_texts(d, "#alarms tr") if r[0] == "外部急停" and r[3] == "raised"),
+            None))
+        self.assertEqual(row[2], "2")
+        self.assertRegex(row[6], TIME)
         # The plug-in's own lines of this board.
         f.until(self.driver, "diagnostic lines",
                 lambda d: "rvSize is" in d.find_element(By.ID, "diag").text)
-        f.screenshot(self.driver, "console-board.png")
+        f.screenshot(self.driver, "console-board.png", whole_page=True)
 
     def test_setpoint_change_is_acknowledged_and_read_back(self):
         self.open_board(1)
