@@ -91,10 +91,14 @@ def start_host(work, args, name="host"):
     pattern = re.compile(r"console on (http://\S+/)")
 
     def address():
-        if process.poll() is not None:
-            raise AssertionError(f"{name} ended: {work.read(name + '.err')}")
+        # A host that runs a round or two may have ended already.
+        ended = process.poll() is not None
         found = pattern.search(work.read(name + ".err"))
-        return found.group(1) if found else None
+        if found:
+            return found.group(1)
+        if ended:
+            raise AssertionError(f"{name} ended: {work.read(name + '.err')}")
+        return None
 
     return wait_for("the console to listen", address)
 
