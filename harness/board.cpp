@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "data_view.hpp"
-#include "readable_view.hpp"
 
 namespace {
 thread_local std::uint32_t drivenOnThisThread = 0;
@@ -75,10 +74,9 @@ void Board::RecordRound(const RoundReport& report) {
   summary_.Add(report);
   ++lagCounts_[std::llround(report.lag.count() * 10'000)];
   std::string view;
-  if (report.completed && keepViews_) {
-    std::string problem;
-    view = ReadableJson(FetchDataView(*device_, problem));
-  }
+  // The text exactly as the plug-in writes it: the console hands it out
+  // unchanged.
+  if (report.completed && keepViews_) view = ViewValueText(FetchViewText(*device_));
   const std::lock_guard<std::mutex> lock(mutex_);
   ++(report.completed ? snapshot_.roundsCompleted : snapshot_.roundsFailed);
   snapshot_.lastRound = report;

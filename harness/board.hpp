@@ -49,7 +49,7 @@ struct BoardSnapshot {
   int roundsFailed = 0;
   bool polling = false;   // a round is under way
   RoundReport lastRound;  // number 0 before the first round
-  std::string lastView;   // the view after the last completed round, when kept
+  std::string lastView;   // the 801 text after the last completed round, when kept
   std::size_t queuedCommands = 0;
 };
 

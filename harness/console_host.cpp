@@ -51,8 +51,7 @@ bool ConsoleHost::Attach(Board& board, Line& line, vhost::ObserverFanOut& observ
 void ConsoleHost::PublishInitial(Board& board) {
   Watched* watched = Find(board.Config().dataId);
   if (watched == nullptr) return;
-  std::string problem;
-  const std::string view = FetchDataView(board.Device(), problem);
+  const std::string view = ViewValueText(FetchViewText(board.Device()));
   console::BoardSnapshot snapshot;
   snapshot.dataId = board.Config().dataId;
   snapshot.line = board.LineName();

@@ -26,18 +26,12 @@ constexpr int kHighestSetPoint = [] {
 }();
 
 // The numbers a rule can show, in the view's units, and how finely.
-struct NumberRange {
-  double lowest;
-  double highest;
-  double step;
-};
-
-std::optional<NumberRange> RangeOf(Rule rule) {
+std::optional<SetPointRange> RangeOf(Rule rule) {
   switch (rule) {
-    case Rule::kCount: return NumberRange{0, 65535, 1};
-    case Rule::kSignedCount: return NumberRange{-32768, 32767, 1};
-    case Rule::kTenths: return NumberRange{-3276.8, 3276.7, 0.1};
-    case Rule::kTenthsSingle: return NumberRange{0, 6553.5, 0.1};
+    case Rule::kCount: return SetPointRange{0, 65535, 1};
+    case Rule::kSignedCount: return SetPointRange{-32768, 32767, 1};
+    case Rule::kTenths: return SetPointRange{-3276.8, 3276.7, 0.1};
+    case Rule::kTenthsSingle: return SetPointRange{0, 6553.5, 0.1};
     default: return std::nullopt;
   }
 }
@@ -51,7 +45,7 @@ double Decode(Rule rule, std::uint16_t word) {
   }
 }
 
-std::string RangeText(const NumberRange& range) {
+std::string RangeText(const SetPointRange& range) {
   const bool tenths = range.step < 1;
   return JsonDouble(range.lowest) + " to " + JsonDouble(range.highest) +
          (tenths ? " in steps of 0.1" : ", whole numbers");
@@ -69,7 +63,7 @@ std::optional<std::uint16_t> EncodeText(const MemberRow& setPoint, std::string_v
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> EncodeNumber(const MemberRow& setPoint, const NumberRange& range,
+std::optional<std::uint16_t> EncodeNumber(const MemberRow& setPoint, const SetPointRange& range,
                                           std::string_view value, std::string& error) {
   const std::string text(value);
   char* end = nullptr;
@@ -95,6 +89,10 @@ std::optional<std::uint16_t> EncodeNumber(const MemberRow& setPoint, const Numbe
 }
 
 }  // namespace
+
+std::optional<SetPointRange> SetPointRangeOf(const MemberRow& setPoint) {
+  return RangeOf(setPoint.rule);
+}
 
 int FirstSetPointRegister() {
   return kLowestSetPoint;
@@ -130,7 +128,7 @@ bool IsSignedRegister(int reg) {
 std::optional<std::uint16_t> EncodeSetPoint(const MemberRow& setPoint, std::string_view value,
                                             std::string& error) {
   if (setPoint.rule == Rule::kText) return EncodeText(setPoint, value, error);
-  const std::optional<NumberRange> range = RangeOf(setPoint.rule);
+  const std::optional<SetPointRange> range = RangeOf(setPoint.rule);
   if (!range) {
     error = std::string(setPoint.label) + " is not a set-point";
     return std::nullopt;

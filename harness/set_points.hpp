@@ -21,6 +21,15 @@ bool InSetPointRange(int reg);
 const view::MemberRow* FindSetPoint(std::string_view label);
 const view::MemberRow* SetPointAt(int reg);
 
+// The numbers a set-point takes, in the view's units, and how finely;
+// nothing for a text setting.
+struct SetPointRange {
+  double lowest;
+  double highest;
+  double step;
+};
+std::optional<SetPointRange> SetPointRangeOf(const view::MemberRow& setPoint);
+
 // True where the view reads the register as a signed number, so a raw write
 // may give it a negative value.
 bool IsSignedRegister(int reg);

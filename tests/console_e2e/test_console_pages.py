@@ -102,8 +102,7 @@ lines:
     def test_setpoint_change_is_acknowledged_and_read_back(self):
         self.open_board(1)
         offered = json.loads(f.http("GET", self.address + "api/boards/1/setpoints", f.TOKEN)[2])
-        if not offered["setpoints"]:
-            self.skipTest("this host offers no set-points yet")
+        self.assertIn("空调联动温度", [s["label"] for s in offered["setpoints"]])
         field = self.driver.find_element(By.CSS_SELECTOR, '[data-setpoint="空调联动温度"]')
         field.clear()
         field.send_keys("27.5")
