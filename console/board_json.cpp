@@ -65,15 +65,15 @@ Json::Value StatsJson(const LineStats& stats) {
   return row;
 }
 
-Json::Value SetpointJson(const SetpointSpec& spec) {
+Json::Value SetpointJson(const SetpointOffer& offer) {
   Json::Value row(Json::objectValue);
-  row["label"] = spec.label;
-  row["min"] = spec.min;
-  row["max"] = spec.max;
-  row["step"] = spec.step;
-  if (!spec.choices.empty()) {
+  row["label"] = offer.label;
+  row["min"] = offer.min;
+  row["max"] = offer.max;
+  row["step"] = offer.step;
+  if (!offer.choices.empty()) {
     Json::Value choices(Json::arrayValue);
-    for (const std::string& choice : spec.choices) choices.append(choice);
+    for (const std::string& choice : offer.choices) choices.append(choice);
     row["choices"] = choices;
   }
   return row;

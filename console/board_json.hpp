@@ -20,7 +20,7 @@ std::string ErrorJson(const std::string& message);
 Json::Value BoardSummaryJson(const BoardSnapshot& board);
 Json::Value AlarmJson(const AlarmEntry& alarm);
 Json::Value StatsJson(const LineStats& stats);
-Json::Value SetpointJson(const SetpointSpec& spec);
+Json::Value SetpointJson(const SetpointOffer& offer);
 Json::Value DiagJson(const std::vector<DiagLine>& lines);
 // The view text as a JSON value; null when it does not parse.
 Json::Value ViewJson(const std::string& viewText);

@@ -50,7 +50,7 @@ struct BoardSnapshot {
 
 // A board member that the console may write: its label and the values the
 // board takes, a range of numbers or, for a setting shown as text, its texts.
-struct SetpointSpec {
+struct SetpointOffer {
   std::string label;
   double min = 0;
   double max = 0;
@@ -108,7 +108,7 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
 
   // The set-points a board accepts; empty when it takes none.
-  virtual std::vector<SetpointSpec> Setpoints(std::uint32_t dataId) const = 0;
+  virtual std::vector<SetpointOffer> Setpoints(std::uint32_t dataId) const = 0;
 
   // Queues a write for the board's line thread, which runs it between two
   // rounds and calls done from that thread. The request has been checked.

@@ -288,8 +288,8 @@ std::string Router::BoardDetail(const BoardSnapshot& board) const {
   for (const AlarmEntry& alarm : board.alarms) alarms.append(AlarmJson(alarm));
   body["alarms"] = alarms;
   Json::Value setpoints(Json::arrayValue);
-  for (const SetpointSpec& spec : backend_.Setpoints(board.dataId)) {
-    setpoints.append(SetpointJson(spec));
+  for (const SetpointOffer& offer : backend_.Setpoints(board.dataId)) {
+    setpoints.append(SetpointJson(offer));
   }
   body["setpoints"] = setpoints;
   body["diag"] = DiagJson(state_.DiagLines(board.dataId, 100));
@@ -371,9 +371,9 @@ HttpResponse Router::History(const HttpRequest& request, std::uint32_t dataId) {
 HttpResponse Router::SetpointList(std::uint32_t dataId) {
   const Json::Value view = ViewJson(state_.Board(dataId)->viewText);
   Json::Value rows(Json::arrayValue);
-  for (const SetpointSpec& spec : backend_.Setpoints(dataId)) {
-    Json::Value row = SetpointJson(spec);
-    row["value"] = view.isObject() ? view.get(spec.label, Json::Value()) : Json::Value();
+  for (const SetpointOffer& offer : backend_.Setpoints(dataId)) {
+    Json::Value row = SetpointJson(offer);
+    row["value"] = view.isObject() ? view.get(offer.label, Json::Value()) : Json::Value();
     rows.append(row);
   }
   Json::Value body(Json::objectValue);
@@ -402,36 +402,37 @@ HttpResponse Router::SetpointWrite(const HttpRequest& request, std::uint32_t dat
   const Json::Value& label = body["label"];
   const Json::Value& value = body["value"];
   if (!label.isString()) return Error(400, "label: a string expected");
-  const std::vector<SetpointSpec> specs = backend_.Setpoints(dataId);
-  const auto spec = std::find_if(specs.begin(), specs.end(), [&](const SetpointSpec& s) {
+  const std::vector<SetpointOffer> offers = backend_.Setpoints(dataId);
+  const auto offer = std::find_if(offers.begin(), offers.end(), [&](const SetpointOffer& s) {
     return s.label == label.asString();
   });
-  if (spec == specs.end()) return Error(404, "no set-point " + label.asString());
+  if (offer == offers.end()) return Error(404, "no set-point " + label.asString());
   std::string valueText;
-  if (!spec->choices.empty()) {
+  if (!offer->choices.empty()) {
     if (!value.isString()) return Error(400, "value: one of the setting's texts expected");
     valueText = value.asString();
-    if (std::find(spec->choices.begin(), spec->choices.end(), valueText) == spec->choices.end()) {
-      return Error(422, spec->label + ": " + valueText + " is none of its texts");
+    if (std::find(offer->choices.begin(), offer->choices.end(), valueText) ==
+        offer->choices.end()) {
+      return Error(422, offer->label + ": " + valueText + " is none of its texts");
     }
   } else {
     if (!value.isNumeric() || value.isBool() || !std::isfinite(value.asDouble())) {
       return Error(400, "value: a number expected");
     }
     const double v = value.asDouble();
-    if (v < spec->min || v > spec->max) {
-      return Error(422, spec->label + ": " + MetricNumber(v) + " lies outside " +
-                            MetricNumber(spec->min) + " to " + MetricNumber(spec->max));
+    if (v < offer->min || v > offer->max) {
+      return Error(422, offer->label + ": " + MetricNumber(v) + " lies outside " +
+                            MetricNumber(offer->min) + " to " + MetricNumber(offer->max));
     }
-    const double steps = v / spec->step;
+    const double steps = v / offer->step;
     if (std::fabs(steps - std::round(steps)) > 1e-6) {
-      return Error(422, spec->label + ": the board takes steps of " + MetricNumber(spec->step));
+      return Error(422, offer->label + ": the board takes steps of " + MetricNumber(offer->step));
     }
     valueText = MetricNumber(v);
   }
 
   const auto pending = std::make_shared<PendingSetpoint>();
-  backend_.SubmitSetpoint(SetpointRequest{dataId, spec->label, valueText},
+  backend_.SubmitSetpoint(SetpointRequest{dataId, offer->label, valueText},
                           [pending](const SetpointOutcome& outcome) {
                             {
                               const std::lock_guard<std::mutex> lock(pending->mutex);
@@ -442,7 +443,7 @@ HttpResponse Router::SetpointWrite(const HttpRequest& request, std::uint32_t dat
                           });
   Json::Value answer(Json::objectValue);
   answer["dataId"] = dataId;
-  answer["label"] = spec->label;
+  answer["label"] = offer->label;
   answer["value"] = value;
   std::unique_lock<std::mutex> lock(pending->mutex);
   if (!pending->done.wait_for(lock, limits_.setpointWait, [&] { return pending->finished; })) {

@@ -116,8 +116,8 @@ ConsoleHost::Watched* ConsoleHost::Find(std::uint32_t dataId) const {
   return nullptr;
 }
 
-std::vector<console::SetpointSpec> ConsoleHost::Setpoints(std::uint32_t dataId) const {
-  return Find(dataId) == nullptr ? std::vector<console::SetpointSpec>() : codec_.specs;
+std::vector<console::SetpointOffer> ConsoleHost::Setpoints(std::uint32_t dataId) const {
+  return Find(dataId) == nullptr ? std::vector<console::SetpointOffer>() : codec_.offers;
 }
 
 void ConsoleHost::SubmitSetpoint(const console::SetpointRequest& request,

@@ -20,7 +20,7 @@
 // How the console's set-points become register writes: the labels and the
 // values they take, and the write that sets a label to a value.
 struct SetpointCodec {
-  std::vector<console::SetpointSpec> specs;
+  std::vector<console::SetpointOffer> offers;
   // Nothing, with a reason, for a value the register cannot hold.
   std::function<std::optional<RegisterWrite>(const std::string& label, const std::string& value,
                                              std::string& error)>
@@ -45,7 +45,7 @@ class ConsoleHost : public console::ConsoleBackend {
   // history shows at once). Before the board's line starts.
   void PublishInitial(Board& board);
 
-  std::vector<console::SetpointSpec> Setpoints(std::uint32_t dataId) const override;
+  std::vector<console::SetpointOffer> Setpoints(std::uint32_t dataId) const override;
   void SubmitSetpoint(const console::SetpointRequest& request,
                       std::function<void(const console::SetpointOutcome&)> done) override;
   bool HasHistory() const override { return !historyPath_.empty(); }

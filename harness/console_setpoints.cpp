@@ -8,20 +8,20 @@
 SetpointCodec ConsoleSetpoints() {
   SetpointCodec codec;
   for (const view::MemberRow& row : view::kSettingMembers) {
-    console::SetpointSpec spec;
-    spec.label = row.label;
+    console::SetpointOffer offer;
+    offer.label = row.label;
     if (row.rule == view::Rule::kText) {
       for (std::size_t i = 0; i < row.texts->count; ++i) {
-        spec.choices.emplace_back(row.texts->rows[i].text);
+        offer.choices.emplace_back(row.texts->rows[i].text);
       }
     } else if (const std::optional<SetPointRange> range = SetPointRangeOf(row)) {
-      spec.min = range->lowest;
-      spec.max = range->highest;
-      spec.step = range->step;
+      offer.min = range->lowest;
+      offer.max = range->highest;
+      offer.step = range->step;
     } else {
       continue;
     }
-    codec.specs.push_back(std::move(spec));
+    codec.offers.push_back(std::move(offer));
   }
   // The same encoding as --set: the view's value back to its register word.
   codec.encode = [](const std::string& label, const std::string& value,

@@ -234,18 +234,18 @@ class BoardPage {
 
 class SetpointPanel {
   constructor(dataId, board, labels, valueCell) {
-    const specs = new Map(board.setpoints.map((s) => [s.label, s]));
+    const offers = new Map(board.setpoints.map((s) => [s.label, s]));
     const rows = labels.map((label) => {
-      const spec = specs.get(label);
-      const input = spec.choices
-        ? el("select", { "data-setpoint": label }, ...spec.choices.map((c) => el("option", { value: c }, c)))
-        : el("input", { type: "number", min: spec.min, max: spec.max, step: spec.step, "data-setpoint": label });
+      const offer = offers.get(label);
+      const input = offer.choices
+        ? el("select", { "data-setpoint": label }, ...offer.choices.map((c) => el("option", { value: c }, c)))
+        : el("input", { type: "number", min: offer.min, max: offer.max, step: offer.step, "data-setpoint": label });
       const result = el("span", { class: "result", "data-result": label });
       const button = el("button", { type: "submit" }, "Set");
       if (!board.writesAllowed) { input.disabled = true; button.disabled = true; }
       const form = el("form", { onsubmit: (e) => { e.preventDefault(); this.send(dataId, label, input, result); } },
                       input, " ", button, " ", result);
-      const range = spec.choices ? spec.choices.join(" / ") : `${spec.min} … ${spec.max}`;
+      const range = offer.choices ? offer.choices.join(" / ") : `${offer.min} … ${offer.max}`;
       return el("tr", {}, el("th", {}, label), valueCell(label),
                 el("td", { class: "muted" }, range), el("td", {}, form));
     });

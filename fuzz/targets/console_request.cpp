@@ -27,7 +27,7 @@ class Backend : public console::ConsoleBackend {
  public:
   bool endsAtOnce = false;
   int submitted = 0;
-  std::vector<console::SetpointSpec> Setpoints(std::uint32_t) const override {
+  std::vector<console::SetpointOffer> Setpoints(std::uint32_t) const override {
     return {{"空调联动温度", -20, 60, 0.1, {}},
             {"联动切换间隔", 0, 65535, 1, {}},
             {"除尘时停机", 0, 0, 1, {"否", "是"}}};

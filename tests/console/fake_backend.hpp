@@ -11,15 +11,15 @@
 // the writes submitted, and the history answer it gives.
 class FakeBackend : public console::ConsoleBackend {
  public:
-  std::vector<console::SetpointSpec> specs{{"空调联动温度", -20, 60, 0.1, {}},
-                                           {"联动切换间隔", 0, 65535, 1, {}},
-                                           {"除尘时停机", 0, 0, 1, {"否", "是"}}};
+  std::vector<console::SetpointOffer> offers{{"空调联动温度", -20, 60, 0.1, {}},
+                                             {"联动切换间隔", 0, 65535, 1, {}},
+                                             {"除尘时停机", 0, 0, 1, {"否", "是"}}};
   bool history = true;
   // When set, the outcome every submission ends with at once; otherwise the
   // submission stays queued.
   std::optional<console::SetpointOutcome> outcome;
 
-  std::vector<console::SetpointSpec> Setpoints(std::uint32_t) const override { return specs; }
+  std::vector<console::SetpointOffer> Setpoints(std::uint32_t) const override { return offers; }
   void SubmitSetpoint(const console::SetpointRequest& request,
                       std::function<void(const console::SetpointOutcome&)> done) override {
     submitted.push_back(request);
