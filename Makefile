@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = bash scripts/configure.sh
 
-.PHONY: all deps configure build test soak demo console test-console console-screenshots bench clean check-includes package
+.PHONY: all deps configure build test soak demo console test-console console-screenshots bench clean check-includes package abi-report
 
 all: build
 
@@ -67,6 +67,15 @@ clean:
 package: build
 	cd $(BUILD) && cpack -B $(CURDIR)/dist
 	rm -rf dist/_CPack_Packages
+
+# What the built plug-in needs of the host process (libraries, symbol
+# versions, every undefined symbol by who provides it), with a verdict: only
+# get_providers exported, no unique symbol, no RPATH, and for ARCH=armhf
+# nothing above the C library and C++ runtime of the armhf site units.
+# ARCH=armhf or arm64 reads the cross build in build-ARCH/, made beforehand.
+ARCH ?=
+abi-report: $(if $(ARCH),,build)
+	bash scripts/abi-report.sh $(if $(ARCH),--arch $(ARCH) build-$(ARCH),$(BUILD))/libventaro.so
 
 # Sanitizer builds: the whole suite under AddressSanitizer with UBSan, and
 # under ThreadSanitizer (with the host-threads test); the first report fails
