@@ -36,13 +36,9 @@ std::optional<SetPointRange> RangeOf(Rule rule) {
   }
 }
 
+// What the view shows for a numeric set-point's word.
 double Decode(Rule rule, std::uint16_t word) {
-  switch (rule) {
-    case Rule::kSignedCount: return SignedCount(word);
-    case Rule::kTenths: return Tenths(word);
-    case Rule::kTenthsSingle: return TenthsSingle(word);
-    default: return Count(word);
-  }
+  return WordNumber(rule, word).value_or(Count(word));
 }
 
 std::string RangeText(const SetPointRange& range) {

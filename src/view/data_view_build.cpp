@@ -12,7 +12,6 @@ namespace view {
 
 namespace {
 
-constexpr char kAlertArrayKey[] = "AlertArray";
 constexpr std::size_t kAlertCount = kAlarmRules.size();
 
 using TopPlan = KeyPlan<kViewMemberCount>;

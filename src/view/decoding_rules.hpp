@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace view {
 
@@ -67,6 +68,27 @@ constexpr double TenthsSingle(std::uint16_t word) {
 }
 constexpr double SignedHundredths(std::uint16_t high, std::uint16_t low) {
   return static_cast<double>(static_cast<std::int16_t>(high) * std::int64_t{65536} + low) / 100.0;
+}
+
+// Register words a rule reads: a pair its register and the next.
+constexpr int WordsOf(Rule rule) {
+  return rule == Rule::kSignedHundredthsPair ? 2 : 1;
+}
+
+// The number a rule that reads one whole register makes of its word;
+// nothing for the rules that make texts or read a pair.
+constexpr std::optional<double> WordNumber(Rule rule, std::uint16_t word) {
+  switch (rule) {
+    case Rule::kCount: return Count(word);
+    case Rule::kSignedCount: return SignedCount(word);
+    case Rule::kTenths: return Tenths(word);
+    case Rule::kTenthsSingle: return TenthsSingle(word);
+    case Rule::kText:
+    case Rule::kSwitch:
+    case Rule::kSignedHundredthsPair:
+    case Rule::kAlarmFlags: return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace view

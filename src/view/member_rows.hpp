@@ -56,9 +56,8 @@ template <std::size_t N>
 constexpr bool MembersArePolled(const std::array<MemberRow, N>& rows) {
   for (const MemberRow& row : rows) {
     if (row.offset < 0) return false;
-    if (row.rule == Rule::kSignedHundredthsPair &&
-        acquisition::RegisterOffset(row.reg + 1) != row.offset + 2) {
-      return false;
+    for (int word = 1; word < WordsOf(row.rule); ++word) {
+      if (acquisition::RegisterOffset(row.reg + word) != row.offset + 2 * word) return false;
     }
     if (row.rule == Rule::kText && row.texts->count == 0) return false;
     if (row.rule == Rule::kAlarmFlags && row.alarms.count == 0) return false;

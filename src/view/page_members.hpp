@@ -84,8 +84,7 @@ constexpr bool PagesArePolled(const std::array<Page<Rows>, Pages>& pages,
     std::size_t alarmRows = 0;
     for (std::size_t i = 0; i < Rows; ++i) {
       const PageRow& row = rows[i];
-      const int words = row.rule == Rule::kSignedHundredthsPair ? 2 : 1;
-      for (int w = row.word; w < row.word + words; ++w) {
+      for (int w = row.word; w < row.word + WordsOf(row.rule); ++w) {
         if (acquisition::RegisterOffset(page.firstRegister + w) != page.offset + 2 * w)
           return false;
       }

@@ -28,6 +28,8 @@ static_assert(AlarmFlagCount(kGeneralMembers) + kUnitPages.size() == kAlarmRules
               "every alarm rule is shown once");
 
 inline constexpr char kUpdateTimeKey[] = "更新时间";
+// The object that holds every alarm flag as a bool.
+inline constexpr char kAlertArrayKey[] = "AlertArray";
 
 // The view's fixed texts are the library's own; a value pointing at one is
 // made without copying it.
