@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = bash scripts/configure.sh
 
-.PHONY: all deps configure build test soak demo console test-console console-screenshots bench clean check-includes package abi-report
+.PHONY: all deps configure build test soak demo console test-console console-screenshots bench clean check-includes package abi-report register-map
 
 all: build
 
@@ -24,6 +24,13 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE 'soak|console-e2e'
+
+# docs/register-map.md written anew from the plug-in's tables; make test
+# fails while the checked-in file differs from them.
+register-map: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ventaro-register-map
+	$(BUILD)/ventaro-register-map >docs/register-map.md.new
+	mv docs/register-map.md.new docs/register-map.md
 
 # Every #include of the tree against the layering in the README's table.
 check-includes: deps
