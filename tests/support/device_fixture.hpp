@@ -9,6 +9,7 @@
 #include "acquisition/block_plan.hpp"
 #include "plugin/device_clock.hpp"
 #include "plugin/ventaro.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/exchange.hpp"
 #include "vhost/host_call.hpp"
 #include "vhost/scripted_transport.hpp"
@@ -30,7 +31,7 @@ class DeviceFixture : public ::testing::Test {
     VirtualClock::now = VirtualClock::kStart;
     device_clock::SetSource(&VirtualClock::Read);
     device = std::make_unique<ventaro>();
-    device->SetHostObserver(&log);
+    vhost::SetHostObserver(*device, &log);
   }
   void TearDown() override { device_clock::SetSource(nullptr); }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "unit/config_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using config_test::ConfigFixture;
 using config_test::ParseJson;
@@ -64,8 +65,8 @@ TEST_F(InitSettingTest, ModeComesFromTheLeadingDigitsOfBMode) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.settings);
     device = std::make_unique<ventaro>();
-    device->SetHostObserver(&log);
-    device->SetDataId(7);
+    vhost::SetHostObserver(*device, &log);
+    vhost::AssignDataId(*device, 7);
     log.Clear();
     EXPECT_EQ(Init(c.settings), c.output);
     EXPECT_EQ(device->b_mode_, c.mode);
@@ -76,7 +77,7 @@ TEST_F(InitSettingTest, ModeComesFromTheLeadingDigitsOfBMode) {
 }
 
 TEST_F(InitSettingTest, ALaterCallWithoutBModeKeepsTheMode) {
-  device->SetDataId(7);
+  vhost::AssignDataId(*device, 7);
   EXPECT_EQ(Init(R"({"appSetting":{"b_mode":"5"}})"), "InitSetting 7 b_mode_:5\n");
   EXPECT_EQ(Init(R"({"appSetting":{}})"), "");
   EXPECT_EQ(device->b_mode_, 5);
@@ -87,7 +88,7 @@ TEST_F(InitSettingTest, ALaterCallWithoutBModeKeepsTheMode) {
 }
 
 TEST_F(InitSettingTest, TheDataIdGoesIntoTheRecordThroughTheHostInterface) {
-  device->SetDataId(0xA1B2C3D4u);
+  vhost::AssignDataId(*device, 0xA1B2C3D4u);
   QZNVDevice& asHostSees = *device;
   StdoutCapture out;
   EXPECT_TRUE(asHostSees.InitSetting(ParseJson("{}")));
@@ -120,7 +121,7 @@ TEST_F(InitSettingTest, EachCandidateBeatsAllThatFollowIt) {
       "./ini/ostrand/ventaro.yaml",
       "./ini/ostrand/ventaro.ini",
   };
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   for (std::size_t first = order.size(); first-- > 0;) {
     WriteFile(order[first], DefinitionText(order[first]));
     SCOPED_TRACE(order[first]);
@@ -137,7 +138,7 @@ TEST_F(InitSettingTest, NearMissNamesAreNotTaken) {
         "./ini/ostrand/ostrand/12.yaml", "./12.yaml", "./ostrand/ventaro.ini"}) {
     WriteFile(path, DefinitionText(path));
   }
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   EXPECT_EQ(Init("{}"), "data_id:12 model:ventaro b ini not found\nparse ini/yaml filename:\n");
   EXPECT_TRUE(device->aiSignalMap_.empty());
   EXPECT_EQ(BaseSettingCalls(), 1u);
@@ -154,7 +155,7 @@ TEST_F(InitSettingTest, DataIdZeroIsLookedForAsZero) {
 TEST_F(InitSettingTest, TheFoundFileIsLoadedBeforeTheHostSeesTheSettings) {
   WriteFile("./ini/ostrand/ventaro.ini",
             "[AI]\n室外温度=T00000001,室外温度\n[ALARM]\n新风通讯故障=A00000001\n");
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   EXPECT_EQ(Init(R"({"appSetting":{"b_mode":"1"}})"),
             "InitSetting 12 b_mode_:1\n"
             "parse ini/yaml filename:./ini/ostrand/ventaro.ini\n"
@@ -166,7 +167,7 @@ TEST_F(InitSettingTest, TheFoundFileIsLoadedBeforeTheHostSeesTheSettings) {
 }
 
 TEST_F(InitSettingTest, ModesThreeAndFiveLoadFromTheSettingsDocument) {
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   const std::string thresholds =
       R"("thresholdSetting":{"s1":{"ID":"X1","NMAlarmID":"N","SignalNumber":"1",)"
       R"("SignalName":"室外温度","UpValue":"30","UpReconverValue":"28","UpAlarmLevel":"2"}})";
@@ -180,7 +181,7 @@ TEST_F(InitSettingTest, ModesThreeAndFiveLoadFromTheSettingsDocument) {
 }
 
 TEST_F(InitSettingTest, ErrorsLeaveBeforeTheHostSeesTheSettings) {
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   StdoutCapture out;
   EXPECT_THROW(device->InitSetting(ParseJson(R"({"appSetting":{"b_mode":[5]}})")),
                Json::LogicError);
