@@ -1,8 +1,6 @@
 #pragma once
 #include "plugin/host/sp_modbus.hpp"
 
-#pragma GCC visibility push(default)
-
 class Provider {
  public:
   virtual ~Provider();
@@ -13,5 +11,3 @@ class QZNSPDeviceProvider : public Provider {
  public:
   ~QZNSPDeviceProvider() override;
 };
-
-#pragma GCC visibility pop

@@ -6,8 +6,6 @@
 
 #include "plugin/host/qzn_vdevice.hpp"
 
-#pragma GCC visibility push(default)
-
 enum EnumParity { PARITY_NONE, PARITY_ODD, PARITY_EVEN, PARITY_MARK, PARITY_SPACE };
 
 class QZNSPDevice : public QZNVDevice {
@@ -28,11 +26,10 @@ class QZNSPDevice : public QZNVDevice {
   virtual bool OpenPort();
   virtual void ClosePort();
 
+  // With this host's own portName_ and stallCount_.
   unsigned char modbusOption_ = 0;
   std::string portName_;
   unsigned int portOption_ = 0;
   int stallCount_ = 0;
   int baudRate_ = 0;
 };
-
-#pragma GCC visibility pop

@@ -11,12 +11,11 @@
 #include "plugin/host/rule_value.hpp"
 #include "plugin/host/vdevice_interface.hpp"
 
-#pragma GCC visibility push(default)
-
 class QZNController;
 
 class QZNVDevice : public VDeviceInterface {
  public:
+  // The report settings in this host's own order, with a member of its own.
   struct BAOSetting {
     std::uint32_t lastReportTime = 0;
     float periodMinutes = 0;
@@ -63,6 +62,9 @@ class QZNVDevice : public VDeviceInterface {
   bool DoBatchCheckThreshold(const std::vector<rule_value>& rules);
   bool SaveDeviceHistory(const unsigned char* bytes, unsigned int length);
 
+  // Plain members throughout, dataValid_ and roundTime_ too, in this host's
+  // own order and with members of its own (lastAlarmText_, historyCount_,
+  // controller_).
   std::map<std::string, float> signalValueMap_;
   unsigned short alarmSeq_ = 0;
   std::vector<rule_value> ruleValues_;
@@ -75,5 +77,3 @@ class QZNVDevice : public VDeviceInterface {
   std::map<std::string, int> signalLevelMap_;
   std::weak_ptr<QZNController> controller_;
 };
-
-#pragma GCC visibility pop

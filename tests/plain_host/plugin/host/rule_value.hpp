@@ -2,8 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#pragma GCC visibility push(default)
-
+// Another order than the stand-in's, and a member of its own (raisedAt).
 struct rule_value {
   bool alarm = false;
   std::string message;
@@ -13,5 +12,3 @@ struct rule_value {
   std::string valueText;
   std::string signalId;
 };
-
-#pragma GCC visibility pop

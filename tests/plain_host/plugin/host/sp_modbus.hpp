@@ -3,8 +3,6 @@
 
 #include "plugin/host/qzn_spdevice.hpp"
 
-#pragma GCC visibility push(default)
-
 class SPModbus : public QZNSPDevice {
  public:
   typedef int tab_type;
@@ -25,10 +23,10 @@ class SPModbus : public QZNSPDevice {
   int modbus_write_register(int address, int value);
   int modbus_write_registers(int address, int count, const unsigned short* values);
 
+  // A receive buffer larger than any answer, and this host's own slaveId_
+  // and exchangeCount_.
   unsigned short rxRegs_[256] = {};
   unsigned char slaveId_ = 1;
   unsigned int exchangeCount_ = 0;
   tab_type tab_ = 0;
 };
-
-#pragma GCC visibility pop

@@ -1,8 +1,6 @@
 #pragma once
 #include <boost/date_time/posix_time/ptime.hpp>
 
-#pragma GCC visibility push(default)
-
 #pragma pack(push, 1)
 struct ttime {
   unsigned short year;
@@ -15,5 +13,3 @@ struct ttime {
 #pragma pack(pop)
 
 ttime get_ttime(boost::posix_time::ptime when);
-
-#pragma GCC visibility pop

@@ -2,11 +2,6 @@
 #include <cstdint>
 #include <string>
 
-// A host that marks nothing for export: its headers are read with default
-// visibility, or a plug-in built with hidden visibility could not bind to
-// the host's classes.
-#pragma GCC visibility push(default)
-
 class VDeviceInterface {
  public:
   virtual std::string Get_Value(unsigned int index, const std::string& name) const = 0;
@@ -24,11 +19,11 @@ class VDeviceInterface {
   virtual ~VDeviceInterface();
 
  protected:
+  // Among them this host's own (vendorName_, createdAt_), which the plug-in
+  // never sees.
   bool useControllerDb_ = false;
   std::string vendorName_;
   std::string model_;
   std::uint64_t createdAt_ = 0;
   std::uint32_t dataId_ = 0;
 };
-
-#pragma GCC visibility pop
