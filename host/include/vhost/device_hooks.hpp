@@ -14,9 +14,8 @@ class ModbusTransport;
 // members: who sees the host calls the device makes, the line OpenPort
 // opens, and the request its last read or write queued. Kept in a table of
 // the stand-in keyed by the device, so the device's own layout stays the
-// host's. Devices on different threads may use the table at once; one
-// device's entries are used by one thread at a time, as the host calls it.
-// A device's entries go when the device is destroyed.
+// host's. Every use takes the table's lock, so devices on many line threads
+// use it at once. A device's entries go when the device is destroyed.
 
 // Null: nobody is told.
 void SetHostObserver(const QZNVDevice& device, HostObserver* observer);
@@ -26,8 +25,8 @@ HostObserver* HostObserverOf(const QZNVDevice& device);
 void SetLine(const QZNVDevice& device, ModbusTransport* line);
 ModbusTransport* LineOf(const QZNVDevice& device);
 
-// A later request replaces one not yet taken, as the host's master runs only
-// the last one asked for.
+// The master runs one request at a time: a later request replaces one not
+// yet taken.
 void QueueRequest(const QZNVDevice& device, ModbusRequest request);
 std::optional<ModbusRequest> TakeRequest(const QZNVDevice& device);
 
