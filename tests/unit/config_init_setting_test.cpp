@@ -2,6 +2,7 @@
 #include <json/value.h>
 #include <yaml-cpp/exceptions.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ class InitSettingTest : public ConfigFixture {
   }
   std::size_t BaseSettingCalls() const { return log.Named("SPModbus::InitSetting").size(); }
 };
+
+// Read out by value: the record is packed, and where it lies in the device
+// depends on the host's members before it, so the id may sit on any byte.
+std::uint32_t DataIdOf(const ventaro& device) {
+  return device.data_.dataId;
+}
 
 constexpr const char* kNothingFound7 =
     "data_id:7 model:ventaro b ini not found\nparse ini/yaml filename:\n";
@@ -70,7 +77,7 @@ TEST_F(InitSettingTest, ModeComesFromTheLeadingDigitsOfBMode) {
     log.Clear();
     EXPECT_EQ(Init(c.settings), c.output);
     EXPECT_EQ(device->b_mode_, c.mode);
-    EXPECT_EQ(device->data_.dataId, 7u);
+    EXPECT_EQ(DataIdOf(*device), 7u);
     ASSERT_EQ(BaseSettingCalls(), 1u);
     EXPECT_EQ(ParseJson(std::get<std::string>(log.calls.back().args.at(0))), ParseJson(c.settings));
   }
@@ -94,7 +101,7 @@ TEST_F(InitSettingTest, TheDataIdGoesIntoTheRecordThroughTheHostInterface) {
   EXPECT_TRUE(asHostSees.InitSetting(ParseJson("{}")));
   EXPECT_EQ(out.Take(),
             "data_id:2712847316 model:ventaro b ini not found\nparse ini/yaml filename:\n");
-  EXPECT_EQ(device->data_.dataId, 0xA1B2C3D4u);
+  EXPECT_EQ(DataIdOf(*device), 0xA1B2C3D4u);
 }
 
 // A minimal file of either form that LoadDefinitionFile accepts.
@@ -197,7 +204,7 @@ TEST_F(InitSettingTest, ErrorsLeaveBeforeTheHostSeesTheSettings) {
   EXPECT_THROW(device->InitSetting(ParseJson("{}")), YAML::ParserException);
   out.Take();
   EXPECT_EQ(BaseSettingCalls(), 0u);
-  EXPECT_EQ(device->data_.dataId, 12u);
+  EXPECT_EQ(DataIdOf(*device), 12u);
 }
 
 }  // namespace
