@@ -7,9 +7,15 @@ JOBS ?= $(shell nproc)
 # CI passes). A change reaches a folder already configured: see
 # scripts/configure.sh.
 CMAKE_FLAGS ?=
+# Another set of host declarations to build against, e.g.
+# HOST_DECLARATIONS=/opt/site-host/decl: a folder holding plugin/host/*.hpp
+# (VENTARO_HOST_DECLARATIONS; docs/integration.md). Empty: the plug-in's own.
+HOST_DECLARATIONS ?=
+FOLDER_FLAGS = $(CMAKE_FLAGS) \
+  $(if $(HOST_DECLARATIONS),-DVENTARO_HOST_DECLARATIONS=$(abspath $(HOST_DECLARATIONS)))
 CONFIGURE = bash scripts/configure.sh
 
-.PHONY: all deps configure build test soak demo console test-console console-screenshots bench clean check-includes package abi-report register-map
+.PHONY: all deps configure build test test-plain-host soak demo console test-console console-screenshots bench clean check-includes package abi-report register-map
 
 all: build
 
@@ -17,13 +23,27 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@$(CONFIGURE) $(BUILD) $(CMAKE_FLAGS)
+	@$(CONFIGURE) $(BUILD) $(FOLDER_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE 'soak|console-e2e'
+
+# The plug-in and the stand-in host built against tests/plain_host/, a second
+# set of host declarations whose dataValid_ and roundTime_ are plain members
+# and whose data members lie in another order, beside members of their own;
+# then the suites that run without the tools. The concurrency suites stay
+# out: value queries on other threads race round completion over plain
+# members, which is what such a host gives up.
+PLAIN_HOST_BUILD ?= build-plain-host
+test-plain-host: deps
+	@$(CONFIGURE) $(PLAIN_HOST_BUILD) $(FOLDER_FLAGS) \
+	  -DVENTARO_HOST_DECLARATIONS=$(CURDIR)/tests/plain_host -DVENTARO_BUILD_TOOLS=OFF \
+	  -DVENTARO_BUILD_BENCH=OFF -DVENTARO_BUILD_FUZZ=OFF
+	cmake --build $(PLAIN_HOST_BUILD) -j $(JOBS)
+	ctest --test-dir $(PLAIN_HOST_BUILD) --output-on-failure -j $(JOBS) -LE 'soak|concurrency'
 
 # docs/register-map.md written anew from the plug-in's tables; make test
 # fails while the checked-in file differs from them.
@@ -61,13 +81,13 @@ console-screenshots: build
 # Figures of cost and speed against their targets, from a Release build of
 # its own. Not part of test: timings depend on the machine and its load.
 bench: deps
-	@$(CONFIGURE) $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@$(CONFIGURE) $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release $(FOLDER_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target ventaro ventaro-host ventaro-sim \
 	  ventaro_bench ventaro_bench_memory ventaro_bench_instructions
 	@BUILD=$(BENCH_BUILD) bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) build-asan build-tsan build-fuzz dist
+	rm -rf $(BUILD) $(BENCH_BUILD) $(PLAIN_HOST_BUILD) build-asan build-tsan build-fuzz dist
 
 # The plug-in, its debug information and the tools as .deb and .tar.gz
 # packages in dist/, named with the version and the architecture.
@@ -114,19 +134,19 @@ tidy: test-tsan-build
 	run-clang-tidy-14 -p $(TSAN_BUILD) -j $(JOBS) -quiet $(CURDIR)/src/
 
 test-asan: deps
-	@$(CONFIGURE) $(ASAN_BUILD) $(CMAKE_FLAGS) -DVENTARO_SANITIZE=address,undefined,float-cast-overflow
+	@$(CONFIGURE) $(ASAN_BUILD) $(FOLDER_FLAGS) -DVENTARO_SANITIZE=address,undefined,float-cast-overflow
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'soak|console-e2e'
 
 test-tsan-build: deps
-	@$(CONFIGURE) $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_SANITIZE=thread
+	@$(CONFIGURE) $(TSAN_BUILD) $(FOLDER_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_SANITIZE=thread
 	$(SANITIZER_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
 
 test-tsan: test-tsan-build
 	$(SANITIZER_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE 'soak|console-e2e'
 
 fuzz: deps
-	@$(CONFIGURE) $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_FUZZ=ON \
+	@$(CONFIGURE) $(FUZZ_BUILD) $(FOLDER_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVENTARO_FUZZ=ON \
 	  -DVENTARO_SANITIZE=fuzzer-no-link,address,undefined
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	$(SANITIZER_ENV) bash scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "alarm/threshold_signal_id.hpp"
 #include "board_defaults.hpp"
 #include "scratch_dir.hpp"
+#include "vhost/device_hooks.hpp"
 
 namespace bench {
 namespace {
@@ -99,7 +101,7 @@ std::unique_ptr<ventaro> MakeMode1Device(std::size_t signals) {
   std::ofstream(ini / "ventaro.yaml") << text.c_str() << '\n';
 
   auto device = std::make_unique<ventaro>();
-  device->SetDataId(1);
+  vhost::AssignDataId(*device, 1);
   Json::Value settings;
   settings["appSetting"]["b_mode"] = "1";
   device->InitSetting(settings);
@@ -113,7 +115,7 @@ std::unique_ptr<ventaro> MakeMode1Device(std::size_t signals) {
 
 std::unique_ptr<ventaro> MakeMode5Device() {
   auto device = std::make_unique<ventaro>();
-  device->SetDataId(1);
+  vhost::AssignDataId(*device, 1);
   device->InitSetting(Mode5Settings());
   for (const ThresholdTable* table : {&device->upThresholdMap_, &device->up2ThresholdMap_,
                                       &device->lowThresholdMap_, &device->low2ThresholdMap_}) {
@@ -135,8 +137,8 @@ void AddHostReportRules(ventaro& device) {
 
 void RunRound(ventaro& device, const std::vector<std::uint16_t>& board) {
   device.RefreshStatus();
-  while (std::optional<vhost::ModbusRequest> request = device.TakeRequest()) {
-    std::copy_n(board.begin() + request->address, request->count, device.rxRegs_.begin());
+  while (std::optional<vhost::ModbusRequest> request = vhost::TakeRequest(device)) {
+    std::copy_n(board.begin() + request->address, request->count, std::begin(device.rxRegs_));
     if (device.process_payload(device.tab_, static_cast<unsigned>(2 * request->count)) == 0) {
       return;
     }

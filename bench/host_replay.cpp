@@ -1,10 +1,12 @@
 #include "host_replay.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "bench_device.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/host_call.hpp"
 
 namespace bench {
@@ -26,9 +28,9 @@ int IntOf(const vhost::HostCall& call, std::size_t index) {
 HostReplay::HostReplay(ventaro& device, const std::vector<std::uint16_t>& board)
     : device_(device), board_(board) {
   vhost::CallLog log;
-  device.SetHostObserver(&log);
+  vhost::SetHostObserver(device, &log);
   RunRound(device, board);
-  device.SetHostObserver(nullptr);
+  vhost::SetHostObserver(device, nullptr);
 
   for (const vhost::HostCall& call : log.calls) {
     ventaro& d = device_;
@@ -40,8 +42,8 @@ HostReplay::HostReplay(ventaro& device, const std::vector<std::uint16_t>& board)
       const int count = IntOf(call, 1);
       calls_.emplace_back([&d, this, address, count] {
         d.modbus_read_registers(address, count);
-        d.TakeRequest();
-        std::copy_n(board_.begin() + address, count, d.rxRegs_.begin());
+        vhost::TakeRequest(d);
+        std::copy_n(board_.begin() + address, count, std::begin(d.rxRegs_));
       });
     } else if (name == call_name::kSendSP) {
       calls_.emplace_back([&d, number = IntOf(call, 0), bytes = ArgOf<vhost::Bytes>(call, 1).data,

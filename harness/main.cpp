@@ -46,6 +46,7 @@
 #include "site_summary.hpp"
 #include "stop_signal.hpp"
 #include "trace_writer.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/host_call.hpp"
 #include "vhost/libmodbus_transport.hpp"
 #include "watch_screen.hpp"
@@ -300,9 +301,9 @@ int main(int argc, char** argv) {
 
       const Board::Driving driving(board);
       SPModbus& dev = board.Device();
-      dev.SetDataId(boardConfig.dataId);
-      dev.SetHostObserver(&host.observers);
-      dev.SetLine(&line.Transport());
+      vhost::AssignDataId(dev, boardConfig.dataId);
+      vhost::SetHostObserver(dev, &host.observers);
+      vhost::SetLine(dev, &line.Transport());
       Json::Value settings;
       if (!ReadSettingsFile(boardConfig.settingsPath, settings, error)) {
         return Fail(kExitBadOptions, board.Tag() + error);

@@ -8,13 +8,13 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     error = "cannot load plug-in: " + std::string(dlerror());
     return nullptr;
   }
-  auto entry = reinterpret_cast<GetProvidersFn>(dlsym(handle, "get_providers"));
+  auto entry = reinterpret_cast<vhost::GetProvidersFn>(dlsym(handle, "get_providers"));
   if (entry == nullptr) {
     dlclose(handle);
     error = "cannot load plug-in " + path + ": no get_providers entry";
     return nullptr;
   }
-  ProviderList providers = entry();
+  vhost::ProviderList providers = entry();
   if (providers.empty() || providers.front() == nullptr) {
     dlclose(handle);
     error = "cannot load plug-in " + path + ": get_providers returned no provider";

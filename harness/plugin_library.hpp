@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/host/provider.hpp"
+#include "vhost/plugin_entry.hpp"
 
 // A device plug-in loaded the way the site host loads it: dlopen, then the
 // plain entry get_providers. The host symbols the plug-in needs come from
@@ -19,8 +19,8 @@ class PluginLibrary {
   std::unique_ptr<SPModbus> CreateModbusDevice(std::string& error) const;
 
  private:
-  PluginLibrary(void* handle, ProviderList providers)
+  PluginLibrary(void* handle, vhost::ProviderList providers)
       : handle_(handle), providers_(std::move(providers)) {}
   void* handle_;
-  ProviderList providers_;
+  vhost::ProviderList providers_;
 };

@@ -1,6 +1,9 @@
 #include "round_run.hpp"
 
 #include <exception>
+#include <iterator>
+
+#include "vhost/device_hooks.hpp"
 
 namespace {
 
@@ -9,7 +12,7 @@ using Clock = std::chrono::steady_clock;
 void RunExchanges(SPModbus& device, vhost::ModbusTransport& line,
                   const std::function<bool()>& interrupted, RoundReport& report) {
   device.RefreshStatus();
-  while (std::optional<vhost::ModbusRequest> request = device.TakeRequest()) {
+  while (std::optional<vhost::ModbusRequest> request = vhost::TakeRequest(device)) {
     if (report.requests > 0 && interrupted()) {
       report.abandoned = true;
       report.reason =
@@ -17,7 +20,7 @@ void RunExchanges(SPModbus& device, vhost::ModbusTransport& line,
       return;
     }
     ++report.requests;
-    vhost::ExchangeResult result = line.Execute(*request, device.rxRegs_.data());
+    vhost::ExchangeResult result = line.Execute(*request, std::data(device.rxRegs_));
     if (!result.ok()) {
       report.reason = std::string(vhost::KindName(result.kind)) + ": " + result.detail;
       report.failure = std::move(result);

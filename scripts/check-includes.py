@@ -17,9 +17,12 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h"}
 # Where the build looks for a quoted include after the including file's own
-# folder (the include directories the CMake files give their targets).
+# folder (the include directories the CMake files give their targets). A root
+# that holds the including file comes first: a second set of host
+# declarations (tests/plain_host) names its own headers as
+# "plugin/host/...", as the plug-in's set in src/ does.
 INCLUDE_ROOTS = ["src", "host/include", "common", "harness", "console", "simulator", "bench",
-                 "fuzz", "tests", "tests/e2e"]
+                 "fuzz", "tests", "tests/e2e", "tests/plain_host"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FOLDER = re.compile(r"^`([\w./-]+/)`$")
 TARGET = re.compile(r"`([\w./-]+)`")
@@ -71,7 +74,10 @@ def rule_of(rules, path):
 
 
 def resolve(including, name):
-    candidates = [including.parent / name] + [ROOT / root / name for root in INCLUDE_ROOTS]
+    relative = including.relative_to(ROOT).as_posix()
+    own = sorted((r for r in INCLUDE_ROOTS if relative.startswith(r + "/")), key=len, reverse=True)
+    roots = own + [r for r in INCLUDE_ROOTS if r not in own]
+    candidates = [including.parent / name] + [ROOT / root / name for root in roots]
     for candidate in candidates:
         if candidate.is_file():
             return candidate.resolve().relative_to(ROOT).as_posix()

@@ -13,6 +13,7 @@
 #include "support/fuzz_device.hpp"
 #include "support/fuzz_environment.hpp"
 #include "support/view_checks.hpp"
+#include "vhost/device_hooks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FuzzDevice fuzz;
   ventaro& device = fuzz.device;
-  device.SetDataId(12);
+  vhost::AssignDataId(device, 12);
   CallEntry([&] { device.LoadDefinitionFile(path.string()); });
   CheckStillPolling(device);
   return 0;

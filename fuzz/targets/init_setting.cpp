@@ -19,6 +19,7 @@
 #include "support/fuzz_device.hpp"
 #include "support/fuzz_environment.hpp"
 #include "support/view_checks.hpp"
+#include "vhost/device_hooks.hpp"
 
 namespace {
 
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PlaceDefinitionFiles(files);
   FuzzDevice fuzz;
   ventaro& device = fuzz.device;
-  device.SetDataId(dataId);
+  vhost::AssignDataId(device, dataId);
   // The host may configure a device again; tables of modes 1 and 3 grow.
   const InDirectory hostDirectory(WorkDirectory());
   for (int call = 0; call < 2; ++call) {

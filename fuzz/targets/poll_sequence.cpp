@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ int PickTag(FuzzInput& input) {
 void Respond(ventaro& device, FuzzInput& input) {
   const std::uint8_t how = input.Byte();
   if ((how & 0x80) != 0) device.tab_ = PickTag(input);
-  const std::size_t words = std::min<std::size_t>(how & 0x7F, device.rxRegs_.size());
+  const std::size_t words = std::min<std::size_t>(how & 0x7F, std::size(device.rxRegs_));
   for (std::size_t i = 0; i < words; ++i) device.rxRegs_[i] = input.Take<std::uint16_t>();
   CallEntry([&] { device.process_payload(device.tab_, static_cast<unsigned>(2 * words)); });
 }

@@ -1,5 +1,9 @@
 #include "vhost/exchange.hpp"
 
+#include <iterator>
+
+#include "vhost/device_hooks.hpp"
+
 namespace vhost {
 
 const char* KindName(ExchangeResult::Kind kind) {
@@ -16,9 +20,9 @@ const char* KindName(ExchangeResult::Kind kind) {
 
 ExchangeOutcome RunExchange(SPModbus& device, ModbusTransport& transport) {
   ExchangeOutcome outcome;
-  while (std::optional<ModbusRequest> request = device.TakeRequest()) {
+  while (std::optional<ModbusRequest> request = TakeRequest(device)) {
     ++outcome.requests;
-    ExchangeResult result = transport.Execute(*request, device.rxRegs_.data());
+    ExchangeResult result = transport.Execute(*request, std::data(device.rxRegs_));
     if (!result.ok()) {
       outcome.failure = std::move(result);
       device.on_error();

@@ -23,7 +23,7 @@ int ventaro::RefreshStatus() {
 
 int ventaro::process_payload(tab_type, unsigned int) {
   if (const acquisition::BlockRow* block = acquisition::BlockForTag(tab_)) {
-    StoreBlock(data_, *block, rxRegs_.data());
+    StoreBlock(data_, *block, &rxRegs_[0]);
     if (block->tag == acquisition::kLastBlockTag) {
       RoundDone();
       return 0;

@@ -2,6 +2,7 @@
 
 #include "plugin/device_clock.hpp"
 #include "plugin/diagnostic_line.hpp"
+#include "plugin/host_member.hpp"
 #include "plugin/ventaro_base.hpp"
 
 template <class Data, class Protocol, int SpNumber>
@@ -14,11 +15,11 @@ void UniDataDevice<Data, Protocol, SpNumber>::RoundDone() {
   try {
     now = device_clock::LocalNow();
   } catch (...) {
-    this->dataValid_.store(true);
+    StoreHostMember(this->dataValid_, true);
     throw;
   }
-  this->roundTime_.store(now);
-  this->dataValid_.store(true);
+  StoreHostMember(this->roundTime_, now);
+  StoreHostMember(this->dataValid_, true);
   ++roundsCompleted_;
   data_.stamp = get_ttime(now);
   this->SendSP(SpNumber, RecordBytes(), kRecordSize, false);

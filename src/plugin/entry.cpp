@@ -1,4 +1,5 @@
 #include <memory>
+#include <vector>
 
 #include "plugin/host/provider.hpp"
 #include "plugin/ventaro_provider.hpp"
@@ -11,7 +12,8 @@
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
 #endif
-extern "C" __attribute__((visibility("default"))) ProviderList get_providers() {
+extern "C" __attribute__((visibility("default"))) std::vector<std::shared_ptr<Provider>>
+get_providers() {
   return {std::make_shared<ventaroProvider>()};
 }
 #if defined(__clang__)

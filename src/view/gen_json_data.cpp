@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "plugin/host_member.hpp"
 #include "plugin/ventaro.hpp"
 #include "view/data_view_build.hpp"
 
@@ -9,7 +10,7 @@
 void ventaro::GenJsonData() {
   const std::lock_guard<std::mutex> lock(viewMutex_);
   if (viewRound_ == roundsCompleted_) return;
-  viewStamp_ = roundTime_;
+  viewStamp_ = LoadHostMember(roundTime_);
   viewRound_ = roundsCompleted_;
   view::WriteDataView(data_, dataView_);
   // Written again at the next 801, not here: round completion may still add

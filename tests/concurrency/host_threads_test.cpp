@@ -10,6 +10,7 @@
 #include <json/writer.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "support/device_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using test_support::DeviceFixture;
 using test_support::StdoutCapture;
@@ -59,7 +61,7 @@ class HostThreads : public DeviceFixture, public ::testing::WithParamInterface<i
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
-    device->SetHostObserver(nullptr);
+    vhost::SetHostObserver(*device, nullptr);
     device->b_mode_ = GetParam();
     for (const char* label : kCheckedLabels) {
       device->aiSignalMap_[label] = {"AI0000001X", label};
@@ -88,9 +90,9 @@ class HostThreads : public DeviceFixture, public ::testing::WithParamInterface<i
   // its answer or its failure into the device. False once the round is over.
   bool PollStep() {
     const std::lock_guard<std::mutex> lock(hostLock_);
-    const std::optional<vhost::ModbusRequest> request = device->TakeRequest();
+    const std::optional<vhost::ModbusRequest> request = vhost::TakeRequest(*device);
     if (!request) return false;
-    if (!board.Execute(*request, device->rxRegs_.data()).ok()) {
+    if (!board.Execute(*request, std::data(device->rxRegs_)).ok()) {
       device->on_error();
       return false;
     }

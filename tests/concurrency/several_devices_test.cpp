@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "plugin/ventaro.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/exchange.hpp"
 #include "vhost/scripted_transport.hpp"
 
@@ -84,7 +85,7 @@ class SeveralDevices : public ::testing::Test {
   // One board on one line: settings now and then, a poll round, a command.
   void Drive(DeviceRun& run) {
     ventaro device;
-    device.SetDataId(run.dataId);
+    vhost::AssignDataId(device, run.dataId);
     vhost::ScriptedTransport board;
     for (int i = kFailEvery; i < kIterations * 20; i += kFailEvery) {
       board.FailAt(

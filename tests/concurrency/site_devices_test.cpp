@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "plugin/ventaro.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/host_call.hpp"
 #include "vhost/scripted_transport.hpp"
 
@@ -97,11 +99,11 @@ void Configure(SiteDevice& d) {
   const std::uint32_t dataId = 5000 + static_cast<std::uint32_t>(d.index);
   d.device = std::make_unique<ventaro>();
   d.observer = std::make_unique<OwnCallsOnly>(d.index, dataId);
-  d.device->SetDataId(dataId);
+  vhost::AssignDataId(*d.device, dataId);
   Json::Value settings;
   settings["appSetting"]["b_mode"] = std::to_string(kModes[d.index % 3]);
   d.device->InitSetting(settings);
-  d.device->SetHostObserver(d.observer.get());
+  vhost::SetHostObserver(*d.device, d.observer.get());
   const std::string tag = Tag(d.index);
   // Mode 1 walks the analog signals, mode 5 the limit tables; each id
   // carries the device's tag.
@@ -118,9 +120,9 @@ void Configure(SiteDevice& d) {
 // over.
 bool PollStep(SiteDevice& d) {
   const std::lock_guard<std::mutex> lock(d.hostLock);
-  const std::optional<vhost::ModbusRequest> request = d.device->TakeRequest();
+  const std::optional<vhost::ModbusRequest> request = vhost::TakeRequest(*d.device);
   if (!request) return false;
-  if (!d.board.Execute(*request, d.device->rxRegs_.data()).ok()) {
+  if (!d.board.Execute(*request, std::data(d.device->rxRegs_)).ok()) {
     d.device->on_error();
     return false;
   }

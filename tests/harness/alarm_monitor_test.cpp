@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "plugin/ventaro.hpp"
+#include "vhost/device_hooks.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ class AlarmMonitorTest : public ::testing::Test {
         printer_(out_),
         monitor_(printer_, {}, [] { return std::string("T"); }) {
     monitor_.SetSignalLabels({{"T00300000001", "室外温度"}});
-    host_.SetHostObserver(&monitor_);
+    vhost::SetHostObserver(host_, &monitor_);
   }
   ~AlarmMonitorTest() override {
     std::fclose(out_);

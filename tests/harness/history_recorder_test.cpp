@@ -8,6 +8,7 @@
 #include "plugin/ventaro.hpp"
 #include "scratch_dir.hpp"
 #include "sqlite_probe.hpp"
+#include "vhost/device_hooks.hpp"
 
 namespace {
 
@@ -55,7 +56,7 @@ class HistoryRecorderTest : public ::testing::Test {
     recorder = std::make_unique<HistoryRecorder>(*store, kDataId, messages.File());
     observers.Add(&calls);
     observers.Add(recorder.get());
-    host.SetHostObserver(&observers);
+    vhost::SetHostObserver(host, &observers);
   }
 
   std::string Rows() const { return SqliteProbe(path).Text("SELECT count(*) FROM device_history"); }
@@ -96,7 +97,7 @@ TEST_F(HistoryRecorderTest, AtStartTheNewestRecordGoesBackToTheDeviceAndIsNotSto
   ASSERT_TRUE(store->Append(kDataId + 1, 300, StoredRecord(kDataId + 1), error));
 
   ventaro device;
-  device.SetHostObserver(&observers);
+  vhost::SetHostObserver(device, &observers);
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(recorder->LoadNewestInto(device, error)) << error;
   ::testing::internal::GetCapturedStdout();
@@ -125,7 +126,7 @@ TEST_F(HistoryRecorderTest, AtStartTheNewestRecordGoesBackToTheDeviceAndIsNotSto
 
 TEST_F(HistoryRecorderTest, NoStoredRecordOrARefusedOneLeavesTheDeviceWithoutData) {
   ventaro device;
-  device.SetHostObserver(&observers);
+  vhost::SetHostObserver(device, &observers);
   std::string error;
   ASSERT_TRUE(recorder->LoadNewestInto(device, error)) << error;
   EXPECT_EQ(messages.Text(), "ventaro-host: history: no record of data id 5 in " + path + " yet\n");

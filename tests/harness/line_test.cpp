@@ -11,6 +11,7 @@
 #include "plugin/ventaro.hpp"
 #include "register_write.hpp"
 #include "round_summary.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/host_call.hpp"
 #include "vhost/scripted_transport.hpp"
 
@@ -65,7 +66,7 @@ class LineTest : public ::testing::Test {
       config.unit = i + 1;
       config.intervalSeconds = interval;
       auto device = std::make_unique<ventaro>();
-      device->SetHostObserver(&calls_[i]);
+      vhost::SetHostObserver(*device, &calls_[i]);
       Board& board = line_->Add(std::make_unique<Board>(config, "room-a", std::move(device)));
       board.AfterEachRound(
           [this](Board& b, const RoundReport& r) { reports_[b.Config().dataId].push_back(r); });

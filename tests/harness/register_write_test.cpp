@@ -8,6 +8,7 @@
 
 #include "options.hpp"
 #include "plugin/ventaro.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/host_call.hpp"
 #include "vhost/scripted_transport.hpp"
 
@@ -126,7 +127,7 @@ TEST(RegisterWriteOptions, ABadWriteRefusesTheCommandLine) {
 class RegisterWriteRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    device.SetHostObserver(&log);
+    vhost::SetHostObserver(device, &log);
     ::testing::internal::CaptureStdout();
   }
   void TearDown() override { diag = ::testing::internal::GetCapturedStdout(); }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host/provider.hpp"
 #include "vhost/exchange.hpp"
+#include "vhost/plugin_entry.hpp"
 #include "vhost/scripted_transport.hpp"
 
 namespace {
@@ -73,11 +73,11 @@ std::vector<DynamicSymbol> DefinedDynamicSymbols(const std::string& path) {
 TEST(PluginLoad, ProvidersFromThePlainEntryCreateWorkingDevices) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
-  auto entry = reinterpret_cast<GetProvidersFn>(dlsym(lib.handle, "get_providers"));
+  auto entry = reinterpret_cast<vhost::GetProvidersFn>(dlsym(lib.handle, "get_providers"));
   ASSERT_NE(entry, nullptr) << "get_providers is not exported under its plain name";
 
-  ProviderList first = entry();
-  ProviderList second = entry();
+  vhost::ProviderList first = entry();
+  vhost::ProviderList second = entry();
   ASSERT_EQ(first.size(), 1u);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(first[0].get(), second[0].get());
@@ -121,9 +121,9 @@ TEST(PluginLoad, UnloadsAndLoadsAgain) {
     ASSERT_NE(handle, nullptr) << dlerror();
     EXPECT_TRUE(Mapped(path));
     {
-      auto entry = reinterpret_cast<GetProvidersFn>(dlsym(handle, "get_providers"));
+      auto entry = reinterpret_cast<vhost::GetProvidersFn>(dlsym(handle, "get_providers"));
       ASSERT_NE(entry, nullptr);
-      const ProviderList providers = entry();
+      const vhost::ProviderList providers = entry();
       std::unique_ptr<QZNVDevice> device(providers.at(0)->create());
       auto& modbus = dynamic_cast<SPModbus&>(*device);
       vhost::ScriptedTransport board;

@@ -9,6 +9,7 @@
 #include "acquisition/block_plan.hpp"
 #include "plugin/device_clock.hpp"
 #include "plugin/ventaro.hpp"
+#include "vhost/device_hooks.hpp"
 #include "vhost/exchange.hpp"
 #include "vhost/host_call.hpp"
 #include "vhost/scripted_transport.hpp"
@@ -30,7 +31,7 @@ class DeviceFixture : public ::testing::Test {
     VirtualClock::now = VirtualClock::kStart;
     device_clock::SetSource(&VirtualClock::Read);
     device = std::make_unique<ventaro>();
-    device->SetHostObserver(&log);
+    vhost::SetHostObserver(*device, &log);
   }
   void TearDown() override { device_clock::SetSource(nullptr); }
 
@@ -67,10 +68,13 @@ class StdoutCapture {
   std::string Take() { return ::testing::internal::GetCapturedStdout(); }
 };
 
-// The record's time stamp, field by field.
+// The record's time stamp, field by field. The year is read out by value: the
+// stamp is packed, and where the record lies in the device depends on the
+// host's members before it.
 inline void ExpectStamp(const ttime& stamp, int year, int month, int day, int hour, int minute,
                         int second) {
-  EXPECT_EQ(stamp.year, year);
+  const int stampYear = stamp.year;
+  EXPECT_EQ(stampYear, year);
   EXPECT_EQ(stamp.month, month);
   EXPECT_EQ(stamp.day, day);
   EXPECT_EQ(stamp.hour, hour);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "unit/config_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using config_test::ConfigFixture;
 using test_support::StdoutCapture;
@@ -25,7 +26,7 @@ class DefinitionFileTest : public ConfigFixture {
  protected:
   void SetUp() override {
     ConfigFixture::SetUp();
-    device->SetDataId(12);
+    vhost::AssignDataId(*device, 12);
   }
   std::string Load(const std::string& name) {
     StdoutCapture out;

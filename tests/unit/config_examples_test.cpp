@@ -9,6 +9,7 @@
 
 #include "support/alarm_bits.hpp"
 #include "unit/config_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 #include "view/data_view_build.hpp"
 
 using config_test::ConfigFixture;
@@ -59,7 +60,7 @@ class ExampleConfiguration : public ConfigFixture {
  protected:
   void SetUp() override {
     ConfigFixture::SetUp();
-    device->SetDataId(12);
+    vhost::AssignDataId(*device, 12);
   }
   std::string Init(const std::string& settingsFile) {
     StdoutCapture out;
@@ -110,7 +111,7 @@ TEST_F(ExampleConfiguration, ModeOneFindsEitherDefinitionFileCopiedIntoIni) {
         std::filesystem::path("ini") / std::filesystem::path(source).filename();
     WriteFile(target, ReadText(kExamples / source));
     device = std::make_unique<ventaro>();
-    device->SetDataId(12);
+    vhost::AssignDataId(*device, 12);
     const std::string output = Init("settings-mode1.json");
     EXPECT_EQ(
         output.rfind(

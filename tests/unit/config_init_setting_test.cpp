@@ -2,10 +2,12 @@
 #include <json/value.h>
 #include <yaml-cpp/exceptions.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "unit/config_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using config_test::ConfigFixture;
 using config_test::ParseJson;
@@ -22,6 +24,12 @@ class InitSettingTest : public ConfigFixture {
   }
   std::size_t BaseSettingCalls() const { return log.Named("SPModbus::InitSetting").size(); }
 };
+
+// Read out by value: the record is packed, and where it lies in the device
+// depends on the host's members before it, so the id may sit on any byte.
+std::uint32_t DataIdOf(const ventaro& device) {
+  return device.data_.dataId;
+}
 
 constexpr const char* kNothingFound7 =
     "data_id:7 model:ventaro b ini not found\nparse ini/yaml filename:\n";
@@ -64,19 +72,19 @@ TEST_F(InitSettingTest, ModeComesFromTheLeadingDigitsOfBMode) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.settings);
     device = std::make_unique<ventaro>();
-    device->SetHostObserver(&log);
-    device->SetDataId(7);
+    vhost::SetHostObserver(*device, &log);
+    vhost::AssignDataId(*device, 7);
     log.Clear();
     EXPECT_EQ(Init(c.settings), c.output);
     EXPECT_EQ(device->b_mode_, c.mode);
-    EXPECT_EQ(device->data_.dataId, 7u);
+    EXPECT_EQ(DataIdOf(*device), 7u);
     ASSERT_EQ(BaseSettingCalls(), 1u);
     EXPECT_EQ(ParseJson(std::get<std::string>(log.calls.back().args.at(0))), ParseJson(c.settings));
   }
 }
 
 TEST_F(InitSettingTest, ALaterCallWithoutBModeKeepsTheMode) {
-  device->SetDataId(7);
+  vhost::AssignDataId(*device, 7);
   EXPECT_EQ(Init(R"({"appSetting":{"b_mode":"5"}})"), "InitSetting 7 b_mode_:5\n");
   EXPECT_EQ(Init(R"({"appSetting":{}})"), "");
   EXPECT_EQ(device->b_mode_, 5);
@@ -87,13 +95,13 @@ TEST_F(InitSettingTest, ALaterCallWithoutBModeKeepsTheMode) {
 }
 
 TEST_F(InitSettingTest, TheDataIdGoesIntoTheRecordThroughTheHostInterface) {
-  device->SetDataId(0xA1B2C3D4u);
+  vhost::AssignDataId(*device, 0xA1B2C3D4u);
   QZNVDevice& asHostSees = *device;
   StdoutCapture out;
   EXPECT_TRUE(asHostSees.InitSetting(ParseJson("{}")));
   EXPECT_EQ(out.Take(),
             "data_id:2712847316 model:ventaro b ini not found\nparse ini/yaml filename:\n");
-  EXPECT_EQ(device->data_.dataId, 0xA1B2C3D4u);
+  EXPECT_EQ(DataIdOf(*device), 0xA1B2C3D4u);
 }
 
 // A minimal file of either form that LoadDefinitionFile accepts.
@@ -120,7 +128,7 @@ TEST_F(InitSettingTest, EachCandidateBeatsAllThatFollowIt) {
       "./ini/ostrand/ventaro.yaml",
       "./ini/ostrand/ventaro.ini",
   };
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   for (std::size_t first = order.size(); first-- > 0;) {
     WriteFile(order[first], DefinitionText(order[first]));
     SCOPED_TRACE(order[first]);
@@ -137,7 +145,7 @@ TEST_F(InitSettingTest, NearMissNamesAreNotTaken) {
         "./ini/ostrand/ostrand/12.yaml", "./12.yaml", "./ostrand/ventaro.ini"}) {
     WriteFile(path, DefinitionText(path));
   }
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   EXPECT_EQ(Init("{}"), "data_id:12 model:ventaro b ini not found\nparse ini/yaml filename:\n");
   EXPECT_TRUE(device->aiSignalMap_.empty());
   EXPECT_EQ(BaseSettingCalls(), 1u);
@@ -154,7 +162,7 @@ TEST_F(InitSettingTest, DataIdZeroIsLookedForAsZero) {
 TEST_F(InitSettingTest, TheFoundFileIsLoadedBeforeTheHostSeesTheSettings) {
   WriteFile("./ini/ostrand/ventaro.ini",
             "[AI]\n室外温度=T00000001,室外温度\n[ALARM]\n新风通讯故障=A00000001\n");
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   EXPECT_EQ(Init(R"({"appSetting":{"b_mode":"1"}})"),
             "InitSetting 12 b_mode_:1\n"
             "parse ini/yaml filename:./ini/ostrand/ventaro.ini\n"
@@ -166,7 +174,7 @@ TEST_F(InitSettingTest, TheFoundFileIsLoadedBeforeTheHostSeesTheSettings) {
 }
 
 TEST_F(InitSettingTest, ModesThreeAndFiveLoadFromTheSettingsDocument) {
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   const std::string thresholds =
       R"("thresholdSetting":{"s1":{"ID":"X1","NMAlarmID":"N","SignalNumber":"1",)"
       R"("SignalName":"室外温度","UpValue":"30","UpReconverValue":"28","UpAlarmLevel":"2"}})";
@@ -180,7 +188,7 @@ TEST_F(InitSettingTest, ModesThreeAndFiveLoadFromTheSettingsDocument) {
 }
 
 TEST_F(InitSettingTest, ErrorsLeaveBeforeTheHostSeesTheSettings) {
-  device->SetDataId(12);
+  vhost::AssignDataId(*device, 12);
   StdoutCapture out;
   EXPECT_THROW(device->InitSetting(ParseJson(R"({"appSetting":{"b_mode":[5]}})")),
                Json::LogicError);
@@ -196,7 +204,7 @@ TEST_F(InitSettingTest, ErrorsLeaveBeforeTheHostSeesTheSettings) {
   EXPECT_THROW(device->InitSetting(ParseJson("{}")), YAML::ParserException);
   out.Take();
   EXPECT_EQ(BaseSettingCalls(), 0u);
-  EXPECT_EQ(device->data_.dataId, 12u);
+  EXPECT_EQ(DataIdOf(*device), 12u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "unit/config_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using config_test::ConfigFixture;
 using config_test::ParseJson;
@@ -18,7 +19,7 @@ class ThresholdTablesTest : public ConfigFixture {
  protected:
   void SetUp() override {
     ConfigFixture::SetUp();
-    device->SetDataId(12);
+    vhost::AssignDataId(*device, 12);
   }
   // Mode-5 load of a document whose "thresholdSetting" is the given text.
   std::string LoadTables(const std::string& thresholdSetting) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "support/device_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using test_support::ArgAs;
 using test_support::DeviceFixture;
@@ -38,9 +40,9 @@ class RegisterWrite : public DeviceFixture {
   // Answers the next `blocks` reads of the round in progress from the board.
   void AnswerBlocks(int blocks) {
     for (int i = 0; i < blocks; ++i) {
-      const std::optional<vhost::ModbusRequest> request = device->TakeRequest();
+      const std::optional<vhost::ModbusRequest> request = vhost::TakeRequest(*device);
       ASSERT_TRUE(request.has_value());
-      ASSERT_TRUE(board.Execute(*request, device->rxRegs_.data()).ok());
+      ASSERT_TRUE(board.Execute(*request, std::data(device->rxRegs_)).ok());
       ASSERT_EQ(device->process_payload(device->tab_, 0), 1);
     }
   }
@@ -140,7 +142,7 @@ TEST_F(RegisterWrite, InputTooShortForTheCommandIsRefusedUntouched) {
     EXPECT_EQ(device->expectedEcho_, 9);
   }
   EXPECT_TRUE(log.calls.empty());
-  EXPECT_FALSE(device->TakeRequest().has_value());
+  EXPECT_FALSE(vhost::TakeRequest(*device).has_value());
   EXPECT_EQ(written, 77);
 }
 

@@ -7,6 +7,7 @@
 
 #include "support/alarm_bits.hpp"
 #include "unit/config_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using config_test::ParseJson;
 using test_support::StdoutCapture;
@@ -33,7 +34,7 @@ class DiagnosticLines : public config_test::ConfigFixture {
     savedGlobal_ = std::locale::global(grouped);
     std::cout.imbue(grouped);
     std::cout << std::hex << std::showbase << std::uppercase << std::showpos;
-    device->SetDataId(1234);
+    vhost::AssignDataId(*device, 1234);
   }
   void TearDown() override {
     std::cout.flags(savedFlags_);

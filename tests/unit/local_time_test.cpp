@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "plugin/host_member.hpp"
 #include "support/time_zone.hpp"
 #include "support/view_fixture.hpp"
 
@@ -53,7 +54,7 @@ TEST_P(LocalTime, StampUpdateTimeAndAgeFollowTheLocalClock) {
 
   test_support::ExpectStamp(device->data_.stamp, c.year, c.month, c.day, c.hour, c.minute,
                             c.second);
-  EXPECT_EQ(device->roundTime_.load(),
+  EXPECT_EQ(LoadHostMember(device->roundTime_),
             boost::posix_time::ptime(boost::gregorian::date(c.year, c.month, c.day),
                                      boost::posix_time::time_duration(c.hour, c.minute, c.second)));
   EXPECT_EQ(view["更新时间"].asString(), c.updateTime);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "plugin/host_member.hpp"
 #include "support/device_fixture.hpp"
 #include "support/time_zone.hpp"
 
@@ -67,7 +68,7 @@ TEST_F(PollSequence, RoundCompletionStampsTheRecordWithLocalTime) {
   const test_support::ScopedTimeZone utc("UTC");
   ASSERT_TRUE(RunRound());
   test_support::ExpectStamp(device->data_.stamp, 2024, 5, 7, 9, 3, 5);
-  EXPECT_EQ(device->roundTime_.load(),
+  EXPECT_EQ(LoadHostMember(device->roundTime_),
             boost::posix_time::ptime(boost::gregorian::date(2024, 5, 7),
                                      boost::posix_time::time_duration(9, 3, 5)));
 }

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/host_member.hpp"
 #include "support/device_fixture.hpp"
+#include "vhost/device_hooks.hpp"
 
 using test_support::ArgAs;
 using test_support::DeviceFixture;
@@ -40,7 +42,9 @@ class ViewedDevice : public ventaro {
 
  private:
   void Note(const char* step) {
-    if (HostObserverOf() != nullptr) HostObserverOf()->OnHostCall(vhost::HostCall{step, {}});
+    if (vhost::HostObserver* observer = vhost::HostObserverOf(*this)) {
+      observer->OnHostCall(vhost::HostCall{step, {}});
+    }
   }
 };
 
@@ -82,7 +86,7 @@ class RoundDone : public DeviceFixture {
     auto owned = std::make_unique<ViewedDevice>();
     viewed = owned.get();
     device = std::move(owned);
-    device->SetHostObserver(&log);
+    vhost::SetHostObserver(*device, &log);
   }
 
   // Completes one round with its diagnostic output kept apart.
@@ -277,7 +281,11 @@ TEST_F(RoundDone, AlarmFlagAndRuleQueue) {
       EXPECT_FALSE(d.alarmFlag_);
       EXPECT_EQ(d.alarmSeq_, 1);
       if (c.setInRules) d.alarmFlag_ = true;
-      for (bool alarm : c.queued) d.ruleValues_.push_back(rule_value{1, "s", "a", "", "", alarm});
+      for (bool alarm : c.queued) {
+        rule_value rule;
+        rule.alarm = alarm;
+        d.ruleValues_.push_back(rule);
+      }
     };
     EXPECT_EQ(Complete(), "rvSize is " + std::to_string(c.queued.size()) + "\n");
     EXPECT_EQ(device->alarmFlag_, c.flagAfter);
@@ -293,7 +301,7 @@ TEST_F(RoundDone, TheViewLockIsHeldExactlyAroundTheChecks) {
   device->upThresholdMap_ = {{"室外温度", ThresholdEntry{"T1001", 30, 28, false, 2}}};
   viewed->nextView["室外温度"] = 31.0;
   probe.Watch(device->viewMutex_);
-  device->SetHostObserver(&probe);
+  vhost::SetHostObserver(*device, &probe);
   using Seen = std::vector<std::pair<std::string, bool>>;
   const Seen framing{
       {"SendSP", false}, {"Reset", false}, {"RunCheckThreshold", false}, {"GenJsonData", false}};
@@ -321,7 +329,7 @@ TEST_F(RoundDone, AnErrorDuringTheChecksReleasesTheViewLock) {
   device->aiSignalMap_ = {{"室外温度", {"ABCDEFGHIJ", "室外温度"}}};
   device->upThresholdMap_ = {{"室外温度", ThresholdEntry{"T1001", 30, 28, false, 2}}};
   viewed->nextView["室外温度"] = 31.0;
-  device->SetHostObserver(&throwingHost);
+  vhost::SetHostObserver(*device, &throwingHost);
   for (int mode : {1, 5}) {
     SCOPED_TRACE(mode);
     device->b_mode_ = mode;
@@ -338,8 +346,8 @@ TEST_F(RoundDone, ALocalTimeFailureStopsTheRoundAtTheClock) {
   VirtualClock::now = std::numeric_limits<std::time_t>::max();
   EXPECT_THROW(Complete(), std::runtime_error);
   VirtualClock::now = saved;
-  EXPECT_TRUE(device->dataValid_.load());
-  EXPECT_TRUE(device->roundTime_.load().is_not_a_date_time());
+  EXPECT_TRUE(LoadHostMember(device->dataValid_));
+  EXPECT_TRUE(LoadHostMember(device->roundTime_).is_not_a_date_time());
   EXPECT_TRUE(log.calls.empty());
 }
 

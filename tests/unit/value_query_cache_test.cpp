@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/host_member.hpp"
 #include "support/device_fixture.hpp"
 #include "support/time_zone.hpp"
+#include "vhost/device_hooks.hpp"
 
 using test_support::ArgAs;
 using test_support::DeviceFixture;
@@ -72,7 +74,7 @@ TEST_F(ValueQuery, StatusByAgeOfTheLastRound) {
 }
 
 TEST_F(ValueQuery, SpecialRoundTimes) {
-  device->dataValid_.store(true);
+  StoreHostMember(device->dataValid_, true);
   const struct {
     const char* what;
     boost::posix_time::special_values roundTime;
@@ -83,7 +85,7 @@ TEST_F(ValueQuery, SpecialRoundTimes) {
       {"plus infinity", boost::posix_time::pos_infin, "不支持变量"},
   };
   for (const auto& c : cases) {
-    device->roundTime_.store(boost::posix_time::ptime(c.roundTime));
+    StoreHostMember(device->roundTime_, boost::posix_time::ptime(c.roundTime));
     EXPECT_EQ(QueryStatus(*device), c.status) << c.what;
   }
 }
@@ -102,7 +104,7 @@ TEST_F(ValueQuery, QueriesFromAnotherThreadDuringRounds) {
       if (status != "数据未就绪" && status != "不支持变量") unexpected.push_back(status);
     }
   });
-  device->SetHostObserver(nullptr);
+  vhost::SetHostObserver(*device, nullptr);
   StdoutCapture out;
   for (int round = 0; round < 2000; ++round) device->RoundDone();
   out.Take();
@@ -154,7 +156,7 @@ TEST_F(CacheLoad, AStoredRecordIsTakenAndCompletesARound) {
   for (const auto& f : forms) {
     SCOPED_TRACE(f.form);
     device = std::make_unique<ventaro>();
-    device->SetHostObserver(&log);
+    vhost::SetHostObserver(*device, &log);
     log.Clear();
     StdoutCapture out;
     EXPECT_TRUE(f.load(*device, stored));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/host_member.hpp"
 #include "support/alarm_bits.hpp"
 #include "support/time_zone.hpp"
 #include "support/view_fixture.hpp"
@@ -177,7 +178,7 @@ TEST_F(ViewDocument, ARoundIsBuiltOnce) {
   SetRegister(19, 10);
   RoundAndView();
   ASSERT_EQ(device->dataView_["室外温度"].asDouble(), 1.0);
-  EXPECT_EQ(device->viewStamp_, device->roundTime_.load());
+  EXPECT_EQ(device->viewStamp_, LoadHostMember(device->roundTime_));
   EXPECT_EQ(device->viewRound_, device->roundsCompleted_);
 
   // The record changes without a completed round: a second request shows
@@ -190,10 +191,10 @@ TEST_F(ViewDocument, ARoundIsBuiltOnce) {
 TEST_F(ViewDocument, ARoundWithinTheSameSecondIsStillBuilt) {
   SetRegister(19, 10);
   RoundAndView();
-  const boost::posix_time::ptime first = device->roundTime_;
+  const boost::posix_time::ptime first = LoadHostMember(device->roundTime_);
   SetRegister(19, 20);
   const Json::Value& view = RoundAndView();
-  ASSERT_EQ(device->roundTime_.load(), first);
+  ASSERT_EQ(LoadHostMember(device->roundTime_), first);
   EXPECT_EQ(view["室外温度"].asDouble(), 2.0);
   EXPECT_EQ(device->viewRound_, 2u);
 }

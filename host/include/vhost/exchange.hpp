@@ -1,4 +1,5 @@
 #pragma once
+#include "plugin/host/sp_modbus.hpp"
 #include "vhost/transport.hpp"
 
 namespace vhost {

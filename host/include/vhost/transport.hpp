@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/host/sp_modbus.hpp"
+#include "vhost/modbus_request.hpp"
 
 namespace vhost {
 

@@ -1,7 +1,4 @@
 #pragma once
-#include <memory>
-#include <vector>
-
 #include "plugin/host/host_api.hpp"
 #include "plugin/host/sp_modbus.hpp"
 
@@ -17,6 +14,3 @@ class HOST_API QZNSPDeviceProvider : public Provider {
  public:
   ~QZNSPDeviceProvider() override;
 };
-
-using ProviderList = std::vector<std::shared_ptr<Provider>>;
-using GetProvidersFn = ProviderList (*)();

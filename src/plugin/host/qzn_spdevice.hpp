@@ -1,10 +1,6 @@
 #pragma once
 #include "plugin/host/qzn_vdevice.hpp"
 
-namespace vhost {
-class ModbusTransport;
-}
-
 enum class EnumParity { None, Even, Odd };
 
 // The host's serial-line device: owns the port and the exchange state.
@@ -26,13 +22,7 @@ class HOST_API QZNSPDevice : public QZNVDevice {
   virtual bool OpenPort();
   virtual void ClosePort();
 
-  // Stand-in host: the line that OpenPort opens (may be null).
-  void SetLine(vhost::ModbusTransport* line) { line_ = line; }
-
   int baudRate_ = 0;
   std::uint32_t portOption_ = 0;
   std::uint8_t modbusOption_ = 0;
-
- protected:
-  vhost::ModbusTransport* line_ = nullptr;
 };

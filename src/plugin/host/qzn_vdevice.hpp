@@ -14,9 +14,6 @@
 #include "plugin/host/vdevice_interface.hpp"
 
 class QZNController;
-namespace vhost {
-class HostObserver;
-}
 
 // The host's device class: alarm checks, reporting, history and the state the
 // host keeps per device.
@@ -66,11 +63,9 @@ class HOST_API QZNVDevice : public VDeviceInterface {
   bool DoBatchCheckThreshold(const std::vector<rule_value>& rules);
   bool SaveDeviceHistory(const unsigned char* bytes, unsigned int length);
 
-  // Stand-in host: who sees the host calls this device makes (may be null).
-  void SetHostObserver(vhost::HostObserver* observer) { hostObserver_ = observer; }
-  vhost::HostObserver* HostObserverOf() const { return hostObserver_; }
-
   // Written by round completion, read by value queries on any host thread.
+  // Atomic here; other hosts declare them plain (plugin/host_member.hpp
+  // reads and writes either).
   std::atomic<boost::posix_time::ptime> roundTime_;
   std::atomic<bool> dataValid_{false};
   std::vector<rule_value> ruleValues_;
@@ -79,7 +74,4 @@ class HOST_API QZNVDevice : public VDeviceInterface {
   std::map<std::string, BAOSetting> aoSettingMap_;
   std::map<std::string, int> signalLevelMap_;
   std::map<std::string, float> signalValueMap_;
-
- protected:
-  vhost::HostObserver* hostObserver_ = nullptr;
 };

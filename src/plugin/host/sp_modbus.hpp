@@ -2,21 +2,8 @@
 #include <array>
 #include <cstdint>
 #include <iostream>
-#include <optional>
-#include <vector>
 
 #include "plugin/host/qzn_spdevice.hpp"
-
-namespace vhost {
-// One Modbus master request that a device has queued for the host's line.
-struct ModbusRequest {
-  enum class Kind { ReadHolding, WriteSingle, WriteMultiple };
-  Kind kind = Kind::ReadHolding;
-  int address = 0;
-  int count = 0;
-  std::vector<std::uint16_t> values;
-};
-}  // namespace vhost
 
 // The host's Modbus master over the device's serial line. A read or write
 // queues one request; the host runs it and hands the answer to
@@ -24,7 +11,6 @@ struct ModbusRequest {
 class HOST_API SPModbus : public QZNSPDevice {
  public:
   using tab_type = int;
-  static constexpr int kMaxRegisters = 125;
 
   SPModbus();
   ~SPModbus() override;
@@ -42,12 +28,7 @@ class HOST_API SPModbus : public QZNSPDevice {
   int modbus_write_register(int address, int value);
   int modbus_write_registers(int address, int count, const unsigned short* values);
 
-  // Stand-in host: the request queued by the last read or write, if any.
-  std::optional<vhost::ModbusRequest> TakeRequest();
-
   tab_type tab_ = 0;
-  std::array<std::uint16_t, kMaxRegisters> rxRegs_{};
-
- protected:
-  std::optional<vhost::ModbusRequest> pending_;
+  // Room for the longest answer: a Modbus read returns at most 125 registers.
+  std::array<std::uint16_t, 125> rxRegs_{};
 };

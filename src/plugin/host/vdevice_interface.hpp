@@ -21,10 +21,8 @@ class HOST_API VDeviceInterface {
   virtual bool UseControllerDb() { return useControllerDb_; }
   virtual ~VDeviceInterface();
 
-  // Assigned by the host when it configures the device, before InitSetting.
-  void SetDataId(std::uint32_t id) { dataId_ = id; }
-
  protected:
+  // Assigned by the host when it configures the device, before InitSetting.
   std::uint32_t dataId_ = 0;
   std::string model_;
   bool useControllerDb_ = false;
