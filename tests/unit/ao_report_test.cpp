@@ -92,7 +92,9 @@ TEST(ReportCriteria, UnusualPeriodsAreConvertedSoundly) {
       {"-NaN never runs out", -kNaN, kLastReport + 100'000'000, false},
       {"infinite never runs out", kInf, kLastReport + 100'000'000, false},
       {"huge never runs out", 1e30f, kLastReport + 100'000'000, false},
-      {"largest float never runs out", std::numeric_limits<float>::max(), 4'000'000'000, false},
+      // The latest second the clock can tell: 2038 where time_t is 32 bits.
+      {"largest float never runs out", std::numeric_limits<float>::max(),
+       std::numeric_limits<std::time_t>::max(), false},
       {"zero: due a second later", 0, kLastReport + 1, true},
       {"zero: not at the same second", 0, kLastReport, false},
       {"negative: due at once", -1, kLastReport, true},
