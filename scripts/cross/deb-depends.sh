@@ -17,7 +17,8 @@ for file in "$@"; do own+=("$(basename "$file")"); done
 
 owner_of() {
   local soname=$1 pattern list
-  pattern="^(/usr)?/lib(/$triplet)?/${soname//./\\.}\$"
+  # libstdc++.so.6: every character of the name is taken as written.
+  pattern="^(/usr)?/lib(/$triplet)?/$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$soname")\$"
   list=$(grep -lE "$pattern" "$admin"/info/*:"$arch".list | head -n1) ||
     { echo "deb-depends: no $arch package owns $soname" >&2; return 1; }
   basename "$list" ":$arch.list"
@@ -26,8 +27,8 @@ owner_of() {
 version_of() {
   awk -v pkg="$1" -v arch="$arch" '
     /^Package:/ { p = $2 } /^Architecture:/ { a = $2 } /^Version:/ { v = $2 }
-    /^$/ { if (p == pkg && a == arch) { print v; exit } p = a = v = "" }
-    END { if (p == pkg && a == arch) print v }' "$admin/status"
+    /^$/ { p = a = v = "" }
+    p == pkg && a == arch && v != "" { print v; exit }' "$admin/status"
 }
 
 depends=()
