@@ -8,6 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
+need_root "$0" "$@"
 
 packages=(
   libjsoncpp-dev libyaml-cpp-dev libboost-dev

@@ -10,6 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
+need_root "$0" "$@"
 
 packages=(
   crossbuild-essential-armhf cmake ninja-build pkg-config dpkg-dev

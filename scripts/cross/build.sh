@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
+need_root "$0" "$@"
 arch=$1
 shift
 build=$(cross_build_dir "$arch")

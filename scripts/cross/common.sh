@@ -7,6 +7,15 @@ cross_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # downloaded.
 cross_cache=${VENTARO_CROSS_CACHE:-/var/cache/ventaro/cross}
 
+# Making a root (mmdebstrap) and entering one (unshare, chroot) need root,
+# like installing packages: a script run by someone else starts again
+# under sudo. Call as: need_root "$0" "$@".
+need_root() {
+  if [ "$(id -u)" -ne 0 ]; then
+    exec sudo --preserve-env=VENTARO_CROSS_CACHE,VENTARO_DEBIAN_MIRROR,JOBS bash "$@"
+  fi
+}
+
 # The mirror this machine's apt already uses: CI machines may only reach
 # that one. Bullseye lives under the same path as bookworm.
 debian_mirror() {

@@ -4,6 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
+need_root "$0" "$@"
 arch=$1
 build=$(cross_build_dir "$arch")
 cross_run "$arch" env -C "$build" cpack -B "$PWD/dist"

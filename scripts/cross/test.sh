@@ -5,6 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
+need_root "$0" "$@"
 arch=$1
 build=$(cross_build_dir "$arch")
 # The build root's ctest (bullseye, CMake 3.18) has no --test-dir.
