@@ -22,13 +22,13 @@ root=$cross_cache/bookworm-arm64
 description=$(printf '%s\n' "bookworm arm64 extract" "${packages[@]}"
   sha256sum "$0" "$here/record-packages.sh" | cut -d' ' -f1)
 
+lock_root "$root"
 if root_is_current "$root" "$description"; then
   echo "$root"
   exit 0
 fi
 
 mirror=$(debian_mirror)
-mkdir -p "$cross_cache"
 rm -rf "$root" "$root.stamp" "$root.partial"
 echo "cross: unpacking the bookworm arm64 sysroot from $mirror (once)" >&2
 mmdebstrap --variant=extract --architectures=arm64 \

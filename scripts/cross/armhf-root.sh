@@ -24,13 +24,13 @@ root=$cross_cache/bullseye-armhf
 description=$(printf '%s\n' "bullseye amd64,armhf" "${packages[@]}"
   sha256sum "$0" | cut -d' ' -f1)
 
+lock_root "$root"
 if root_is_current "$root" "$description"; then
   echo "$root"
   exit 0
 fi
 
 mirror=$(debian_mirror)
-mkdir -p "$cross_cache"
 rm -rf "$root" "$root.stamp" "$root.partial"
 echo "cross: making the bullseye armhf build root from $mirror (a few minutes, once)" >&2
 mmdebstrap --variant=minbase --architectures=amd64,armhf \

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the cross scripts: where the downloaded roots are kept, which
 # Debian mirror they come from, and the stamp that says a root is complete.
 # Sourced, not run.
@@ -28,6 +29,16 @@ debian_mirror() {
     /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null |
     grep -oE 'https?://[^[:space:]]*' | head -n1 || true)
   echo "${found:-http://deb.debian.org/debian}"
+}
+
+# One maker of a root at a time: another build (another worktree) waits
+# here until the root is made, then finds it current. Held until the
+# calling script ends.
+lock_root() {
+  local root=$1
+  mkdir -p "$(dirname "$root")"
+  exec {root_lock}>"$root.lock"
+  flock "$root_lock"
 }
 
 # A root is complete when its stamp holds the description it was made from
