@@ -90,10 +90,32 @@ clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(PLAIN_HOST_BUILD) build-asan build-tsan build-fuzz dist
 
 # The plug-in, its debug information and the tools as .deb and .tar.gz
-# packages in dist/, named with the version and the architecture.
+# packages in dist/, named with the version and the architecture; with
+# ARCH=armhf|arm64 those of the cross build.
+ifeq ($(ARCH),)
 package: build
 	cd $(BUILD) && cpack -B $(CURDIR)/dist
 	rm -rf dist/_CPack_Packages
+else
+package: cross
+	@JOBS=$(JOBS) bash scripts/cross/package.sh $(ARCH)
+endif
+
+# Cross builds for the site's ARM units into build-$(ARCH): armhf (Debian 11
+# userland, GCC 10, inside a bullseye build root) or arm64 (Debian 12
+# sysroot). The first run downloads the root into the cross cache
+# (VENTARO_CROSS_CACHE, /var/cache/ventaro/cross); later runs reuse it.
+# CMAKE_FLAGS and HOST_DECLARATIONS pass through.
+.PHONY: cross test-cross cross-deps
+cross-deps:
+	@bash scripts/install-deps.sh cross
+cross: cross-deps
+	@test -n "$(ARCH)" || { echo "make cross: ARCH=armhf or ARCH=arm64" >&2; exit 2; }
+	@JOBS=$(JOBS) bash scripts/cross/build.sh $(ARCH) $(FOLDER_FLAGS)
+
+# The cross build's suites under qemu-user (no binfmt_misc needed).
+test-cross: cross
+	@JOBS=$(JOBS) bash scripts/cross/test.sh $(ARCH)
 
 # What the built plug-in needs of the host process (libraries, symbol
 # versions, every undefined symbol by who provides it), with a verdict: only

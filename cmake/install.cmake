@@ -68,7 +68,43 @@ set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # dpkg-shlibdeps knows this machine's packages only. A cross build's
+  # Depends come from the target's own: scripts/cross/deb-depends.sh looks
+  # up the owner of each library the binaries need in the root they were
+  # linked against (the sysroot, or the build root the build runs in), at
+  # the time cpack runs, when the binaries exist.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(dpkg_root /)
+  if(CMAKE_SYSROOT)
+    set(dpkg_root ${CMAKE_SYSROOT})
+  endif()
+  set(depends_command bash ${PROJECT_SOURCE_DIR}/scripts/cross/deb-depends.sh ${dpkg_root}
+                      ${deb_arch} ${CMAKE_LIBRARY_ARCHITECTURE} ${CMAKE_READELF})
+  set(cross_depends "if(CPACK_GENERATOR STREQUAL \"DEB\")\n")
+  function(ventaro_cross_depends component fixed)
+    string(JOIN " " files ${ARGN})
+    string(APPEND cross_depends
+      "  execute_process(COMMAND ${depends_command} ${files}\n"
+      "                  OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE\n"
+      "                  RESULT_VARIABLE failed)\n"
+      "  if(failed)\n"
+      "    message(FATAL_ERROR \"no Depends for the ${component} package\")\n"
+      "  endif()\n"
+      "  set(CPACK_DEBIAN_${component}_PACKAGE_DEPENDS \"${fixed}\${depends}\")\n")
+    set(cross_depends "${cross_depends}" PARENT_SCOPE)
+  endfunction()
+  ventaro_cross_depends(PLUGIN "" ${stage}/libventaro.so)
+  if(TARGET ventaro-host)
+    ventaro_cross_depends(TOOLS "ventaro (= ${VENTARO_VERSION}), " $<TARGET_FILE:ventaro-host>
+                          $<TARGET_FILE:ventaro-sim> $<TARGET_FILE:vhost>)
+  endif()
+  string(APPEND cross_depends "endif()\n")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/CPackCrossDepends.cmake CONTENT "${cross_depends}")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackCrossDepends.cmake)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PLUGIN_PACKAGE_NAME ventaro)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME ventaro-dbg)

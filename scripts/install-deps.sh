@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests, the tools and the
 # benchmarks need. Does nothing when every package is already present.
+# Usage: install-deps.sh [cross]
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,11 @@ packages=(
   libcpp-httplib-dev libjs-chart.js
   chromium chromium-driver python3-selenium prometheus
 )
+# With "cross": what the ARM cross builds need here besides (their target
+# libraries come in build roots of their own, see scripts/cross/).
+if [ "${1:-}" = cross ]; then
+  packages+=(mmdebstrap qemu-user-static g++-aarch64-linux-gnu)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,13 +10,11 @@ namespace vhost {
 inline HostArg Arg(bool v) {
   return v;
 }
-inline HostArg Arg(int v) {
-  return static_cast<std::int64_t>(v);
-}
-inline HostArg Arg(unsigned v) {
-  return static_cast<std::int64_t>(v);
-}
-inline HostArg Arg(std::size_t v) {
+// Every integer is recorded as a 64-bit one. One template, not an overload
+// per type: where std::size_t is unsigned int (32-bit ARM) those two
+// overloads would be the same function.
+template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+inline HostArg Arg(T v) {
   return static_cast<std::int64_t>(v);
 }
 inline HostArg Arg(float v) {

@@ -33,11 +33,17 @@ void RequireMappingOrEmpty(const YAML::Node& node, const std::string& what) {
   }
 }
 
+// An entry written with nothing after its key (or with ~) reads as the text
+// "null". yaml-cpp gives that itself from 0.7 on; 0.6 (Debian 11, the oldest
+// units) refuses to convert a null node, which would fail the whole file.
+std::string EntryText(const YAML::Node& value) {
+  return value.IsNull() ? "null" : value.as<std::string>();
+}
+
 template <class Store>
 void ForEachYamlEntry(const YAML::Node& part, const char* name, Store&& store) {
   RequireMappingOrEmpty(part, std::string("the part ") + name);
-  for (const auto& entry : part)
-    store(entry.first.as<std::string>(), entry.second.as<std::string>());
+  for (const auto& entry : part) store(EntryText(entry.first), EntryText(entry.second));
 }
 
 template <class Store>

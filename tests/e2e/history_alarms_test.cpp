@@ -19,8 +19,7 @@
 namespace e2e {
 namespace {
 
-const std::filesystem::path kExamples =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+const std::filesystem::path kExamples = VENTARO_EXAMPLES_DIR;
 
 // Record offset of register 19, the outdoor temperature in signed tenths.
 constexpr std::size_t kOutdoorTemperatureOffset = 20;

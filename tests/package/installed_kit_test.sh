@@ -2,10 +2,13 @@
 # The native packages as a site unpacks them: the .debs built from this
 # build, unpacked into a scratch root, and the installed harness polling the
 # installed simulator through the installed plug-in for one round, run from
-# a folder of its own. Nothing may point back into the build tree.
-#   installed_kit_test.sh BUILD_DIR
+# a folder of its own. Nothing may point back into the build tree. A cross
+# build's kit runs the same way through its emulator (no binfmt_misc here).
+#   installed_kit_test.sh BUILD_DIR [EMULATOR [EMULATOR_ARG...]]
 set -euo pipefail
 build=$(cd "$1" && pwd)
+shift
+emulator=("$@")
 scratch=$(mktemp -d)
 sim=
 cleanup() {
@@ -25,16 +28,19 @@ done
 lib=$root/usr/lib/ventaro
 
 # The plug-in loads into any host: no RPATH. The tools find each other
-# through $ORIGIN only.
-readelf -d "$lib/libventaro.so" | grep -Eq 'R(UN)?PATH' && fail "libventaro.so has an RPATH"
-readelf -d "$lib/ventaro-host" | grep -Eq 'R(UN)?PATH.*\[\$ORIGIN\]' ||
+# through $ORIGIN only. Each grep reads all its input (no -q): one that
+# stops at the first match leaves the writer a broken pipe, and with
+# pipefail the pipeline fails whichever way the match went.
+has() { grep -E "$1" >/dev/null; }
+readelf -d "$lib/libventaro.so" | has 'R(UN)?PATH' && fail "libventaro.so has an RPATH"
+readelf -d "$lib/ventaro-host" | has 'R(UN)?PATH.*\[\$ORIGIN\]' ||
   fail "ventaro-host: RPATH is not \$ORIGIN"
-readelf -S "$lib/libventaro.so" | grep -q '\.debug_info' && fail "libventaro.so is not stripped"
-strings "$lib/libventaro.so" | grep -q '^ventaro version ' || fail "no version text in libventaro.so"
+readelf -S "$lib/libventaro.so" | has '\.debug_info' && fail "libventaro.so is not stripped"
+strings "$lib/libventaro.so" | has '^ventaro version ' || fail "no version text in libventaro.so"
 
 mkdir "$scratch/run"
 cd "$scratch/run"
-"$root/usr/bin/ventaro-sim" --tcp 127.0.0.1:0 \
+"${emulator[@]}" "$root/usr/bin/ventaro-sim" --tcp 127.0.0.1:0 \
   --scenario "$root/usr/share/ventaro/scenarios/normal.json" >sim.out 2>sim.err &
 sim=$!
 # The simulator prints its address once it listens.
@@ -46,13 +52,13 @@ done
 address=$(head -n 1 sim.out)
 [[ -n $address ]] || fail "simulator never listened"
 
-"$root/usr/bin/ventaro-host" --tcp "$address" --rounds 1 --interval 0 --view \
+"${emulator[@]}" "$root/usr/bin/ventaro-host" --tcp "$address" --rounds 1 --interval 0 --view \
   >view.json 2>host.err || { cat host.err >&2; fail "harness failed"; }
 grep -q "model:ventaro" host.err || fail "the plug-in's diagnostic lines are missing"
 # The normal scenario: outdoor sensor readings as set, no alarm raised.
 jq -e '.view | .["PM2.5 实测浓度"] == 22 and .["室内最高温度"] == 29.1
        and (.AlertArray | length > 0 and all(. == false))' view.json >/dev/null ||
   { cat view.json >&2; fail "unexpected view"; }
-version=$("$root/usr/bin/ventaro-host" --version)
+version=$("${emulator[@]}" "$root/usr/bin/ventaro-host" --version)
 [[ $version == "ventaro-host "* ]] || fail "ventaro-host --version: $version"
 echo "installed kit: one round through $lib, $version"

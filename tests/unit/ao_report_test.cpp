@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -92,7 +93,9 @@ TEST(ReportCriteria, UnusualPeriodsAreConvertedSoundly) {
       {"-NaN never runs out", -kNaN, kLastReport + 100'000'000, false},
       {"infinite never runs out", kInf, kLastReport + 100'000'000, false},
       {"huge never runs out", 1e30f, kLastReport + 100'000'000, false},
-      {"largest float never runs out", std::numeric_limits<float>::max(), 4'000'000'000, false},
+      // Far ahead, and still a clock value where time_t is 32 bits (2038).
+      {"largest float never runs out", std::numeric_limits<float>::max(),
+       std::numeric_limits<std::int32_t>::max(), false},
       {"zero: due a second later", 0, kLastReport + 1, true},
       {"zero: not at the same second", 0, kLastReport, false},
       {"negative: due at once", -1, kLastReport, true},

@@ -18,8 +18,7 @@ using test_support::StdoutCapture;
 
 namespace {
 
-const std::filesystem::path kExamples =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+const std::filesystem::path kExamples = VENTARO_EXAMPLES_DIR;
 
 // The board's 28 built-in alarms, as the alarm rules name them.
 std::set<std::string> BuiltInAlarmLabels() {

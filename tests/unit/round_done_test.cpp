@@ -342,6 +342,9 @@ TEST_F(RoundDone, AnErrorDuringTheChecksReleasesTheViewLock) {
 // A clock value that has no local time stops the round before anything is
 // handed over; the data already counts as valid.
 TEST_F(RoundDone, ALocalTimeFailureStopsTheRoundAtTheClock) {
+  if (sizeof(std::time_t) < 8) {
+    GTEST_SKIP() << "every 32-bit clock value has a local time";
+  }
   const std::time_t saved = VirtualClock::now;
   VirtualClock::now = std::numeric_limits<std::time_t>::max();
   EXPECT_THROW(Complete(), std::runtime_error);
