@@ -37,6 +37,18 @@ if(TARGET ventaro-host AND TARGET ventaro-sim)
   install(TARGETS ventaro-host ventaro-sim vhost
           RUNTIME DESTINATION ${VENTARO_LIBDIR} COMPONENT tools
           LIBRARY DESTINATION ${VENTARO_LIBDIR} COMPONENT tools)
+  # The kit ships without the tools' debug information: it is for
+  # commissioning a board, and it would make the package sixteen times larger.
+  foreach(file ventaro-host ventaro-sim libvhost.so)
+    install(CODE "execute_process(
+                    COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VENTARO_LIBDIR}/${file}\"
+                    RESULT_VARIABLE failed)
+                  if(failed)
+                    message(FATAL_ERROR \"could not strip ${file}\")
+                  endif()"
+            COMPONENT tools)
+  endforeach()
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/simulator/scenarios DESTINATION share/ventaro
           COMPONENT tools)
   foreach(tool ventaro-host ventaro-sim)

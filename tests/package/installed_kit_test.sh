@@ -35,7 +35,9 @@ has() { grep -E "$1" >/dev/null; }
 readelf -d "$lib/libventaro.so" | has 'R(UN)?PATH' && fail "libventaro.so has an RPATH"
 readelf -d "$lib/ventaro-host" | has 'R(UN)?PATH.*\[\$ORIGIN\]' ||
   fail "ventaro-host: RPATH is not \$ORIGIN"
-readelf -S "$lib/libventaro.so" | has '\.debug_info' && fail "libventaro.so is not stripped"
+for file in libventaro.so ventaro-host ventaro-sim libvhost.so; do
+  readelf -S "$lib/$file" | has '\.debug_info' && fail "$file is not stripped"
+done
 strings "$lib/libventaro.so" | has '^ventaro version ' || fail "no version text in libventaro.so"
 
 mkdir "$scratch/run"
