@@ -96,7 +96,14 @@ TEST(LineTiming, APacedBoardSendsEachCharacterWhenTheLineWould) {
   }
 }
 
-// A board that notes when each request came in and when its reply was out.
+// A board that notes when each request came in, and answers it. The time
+// from one request to the next holds the reply, the master's read of it and
+// the silence the master keeps, so it is at least that silence. A stamp
+// taken after the reply's write would not do: the master may read the reply
+// and start its wait while the board's thread, descheduled after the write,
+// has not yet noted the write's end. A master that keeps no silence still
+// shows a few tens of microseconds from request to request, far below every
+// bound.
 class TimedBoard {
  public:
   TimedBoard(const std::string& device, const SerialCase& line)
@@ -116,7 +123,6 @@ class TimedBoard {
 
   // Filled by the serving thread; read once the master is done.
   std::vector<Clock::time_point> requestIn;
-  std::vector<Clock::time_point> replyOut;
 
  private:
   void Serve() {
@@ -128,7 +134,6 @@ class TimedBoard {
       if (length <= 0) continue;
       requestIn.push_back(Clock::now());
       modbus_reply(ctx_, query, length, mapping_);
-      replyOut.push_back(Clock::now());
     }
   }
 
@@ -171,7 +176,7 @@ TEST(LineTiming, AnRtuMasterKeepsTheSilenceThatEndsAFrame) {
     }
     ASSERT_EQ(board.requestIn.size(), static_cast<std::size_t>(kReads));
     for (int i = 1; i < kReads; ++i) {
-      EXPECT_GE(board.requestIn[i] - board.replyOut[i - 1], c.gap) << "request " << i;
+      EXPECT_GE(board.requestIn[i] - board.requestIn[i - 1], c.gap) << "request " << i;
     }
   }
 }
