@@ -92,6 +92,7 @@ clean:
 # The plug-in, its debug information and the tools as .deb and .tar.gz
 # packages in dist/, named with the version and the architecture; with
 # ARCH=armhf|arm64 those of the cross build.
+ARCH ?=
 ifeq ($(ARCH),)
 package: build
 	cd $(BUILD) && cpack -B $(CURDIR)/dist
@@ -122,7 +123,6 @@ test-cross: cross
 # get_providers exported, no unique symbol, no RPATH, and for ARCH=armhf
 # nothing above the C library and C++ runtime of the armhf site units.
 # ARCH=armhf or arm64 reads the cross build in build-ARCH/, made beforehand.
-ARCH ?=
 abi-report: $(if $(ARCH),,build)
 	bash scripts/abi-report.sh $(if $(ARCH),--arch $(ARCH) build-$(ARCH),$(BUILD))/libventaro.so
 
